@@ -1,0 +1,25 @@
+#include "app/platform_probes.h"
+
+#include <windows.h>
+
+int IsRunningUnderWow64()
+{
+    // Looked up by name: older Windows has no IsWow64Process.
+    using IsWow64ProcessFn = BOOL(WINAPI*)(HANDLE, PBOOL);
+    auto isWow64Process = reinterpret_cast<IsWow64ProcessFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "IsWow64Process")));
+    if (isWow64Process == nullptr)
+        return 0;
+    BOOL wow64 = FALSE;
+    isWow64Process(GetCurrentProcess(), &wow64);
+    return wow64 ? 1 : 0;
+}
+
+int IsWindowsNT6()
+{
+    OSVERSIONINFOW info = {};
+    info.dwOSVersionInfoSize = sizeof(info);
+    if (!GetVersionExW(&info))
+        return 0;
+    return info.dwPlatformId == VER_PLATFORM_WIN32_NT && info.dwMajorVersion == 6 ? 1 : 0;
+}

@@ -1,0 +1,114 @@
+#include "app/setup_app.h"
+
+#include "app/platform_probes.h"
+#include "config/process_flags.h"
+#include "engine/compatibility.h"
+#include "engine/install.h"
+
+const wchar_t kInstanceMutexName[] = L"Strandvue";
+
+namespace {
+
+// Compares ignoring the case of ASCII letters only, whatever the locale.
+bool EqualsAsciiNoCase(const wchar_t* a, const wchar_t* b)
+{
+    for (;; ++a, ++b)
+    {
+        wchar_t ca = (*a >= L'A' && *a <= L'Z') ? *a + (L'a' - L'A') : *a;
+        wchar_t cb = (*b >= L'A' && *b <= L'Z') ? *b + (L'a' - L'A') : *b;
+        if (ca != cb)
+            return false;
+        if (ca == L'\0')
+            return true;
+    }
+}
+
+void LowerAsciiInPlace(wchar_t* text)
+{
+    for (; *text != L'\0'; ++text)
+    {
+        if (*text >= L'A' && *text <= L'Z')
+            *text += L'a' - L'A';
+    }
+}
+
+}  // namespace
+
+void CSetupCommandLineInfo::ParseParam(const wchar_t* pszParam, BOOL, BOOL)
+{
+    // The framework's own meanings of arguments (files, printing) do not apply.
+    if (EqualsAsciiNoCase(pszParam, L"delpkg"))
+        m_bDelPkg = 1;
+    else if (EqualsAsciiNoCase(pszParam, L"s"))
+        m_bSilent = 1;
+}
+
+BOOL CSetupApp::InitInstance()
+{
+    // 1. A second instance does nothing at all.
+    HANDLE running = OpenMutexW(MUTEX_ALL_ACCESS, FALSE, kInstanceMutexName);
+    if (running != nullptr)
+    {
+        CloseHandle(running);
+        m_nExitCode = kExitAlreadyRunning;
+        return FALSE;
+    }
+    // 2.
+    m_hMutex = CreateMutexW(nullptr, FALSE, kInstanceMutexName);
+
+    // 3. The folder keeps the platform's letter case; the path is lower-cased
+    // for the names built from it. A path that does not fit is not used.
+    wchar_t modulePath[MAX_PATH] = L"";
+    wchar_t moduleDir[MAX_PATH] = L"";
+    DWORD length = GetModuleFileNameW(nullptr, modulePath, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        modulePath[0] = L'\0';
+    GetFolderOfPath(modulePath, moduleDir);
+    LowerAsciiInPlace(modulePath);
+    if (moduleDir[0] == L'\0')
+    {
+        // Without its own folder every source path would be relative to
+        // whatever folder is current: do nothing rather than guess.
+        m_nExitCode = kExitInstallFailure;
+        return FALSE;
+    }
+
+    // 4.
+    CSetupCommandLineInfo cmdInfo;
+    ParseCommandLine(cmdInfo);
+
+    // 5. and 6.
+    g_bIsWow64 = IsRunningUnderWow64();
+    g_bIsNT6 = IsWindowsNT6();
+    if (g_bIsNT6 && modulePath[0] != L'\0')
+        WriteCompatibilityMarker(modulePath);
+
+    // 7.
+    ReadSetupConfig(moduleDir, m_config);
+
+    // 8. "delpkg" wins over "s".
+    m_bUninstall = 0;
+    if (cmdInfo.m_bDelPkg)
+    {
+        m_bUninstall = 1;
+    }
+    else if (cmdInfo.m_bSilent)
+    {
+        m_nExitCode = RunSilentInstall(moduleDir) ? kExitComplete : kExitInstallFailure;
+        return FALSE;
+    }
+
+    // The wizard modes need the language library and the wizard dialog,
+    // which this program does not have yet: they end here without a window.
+    return FALSE;
+}
+
+int CSetupApp::ExitInstance()
+{
+    if (m_hMutex != nullptr)
+    {
+        CloseHandle(m_hMutex);
+        m_hMutex = nullptr;
+    }
+    return CWinApp::ExitInstance();
+}

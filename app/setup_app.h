@@ -1,0 +1,41 @@
+// The application object: start-up, run modes and the exit step.
+#pragma once
+
+#include "config/setup_config.h"
+#include "framework/winapp.h"
+
+// Process exit codes that deployment tools know.
+constexpr int kExitComplete = 0;
+constexpr int kExitInstallFailure = 1603;    // ERROR_INSTALL_FAILURE
+constexpr int kExitAlreadyRunning = 1618;    // ERROR_INSTALL_ALREADY_RUNNING
+
+// The name of the single-instance mutex.
+extern const wchar_t kInstanceMutexName[];
+
+// The switches of the command line: "delpkg" (uninstall) and "s" (silent),
+// whole arguments, ignoring case.
+class CSetupCommandLineInfo : public CCommandLineInfo
+{
+public:
+    CSetupCommandLineInfo() = default;
+    ~CSetupCommandLineInfo() override = default;
+    void ParseParam(const wchar_t* pszParam, BOOL bFlag, BOOL bLast) override;
+
+    int m_bDelPkg = 0;
+    int m_bSilent = 0;
+};
+
+class CSetupApp : public CWinApp
+{
+public:
+    CSetupApp() = default;
+    ~CSetupApp() override = default;
+
+    BOOL InitInstance() override;   // always FALSE: no message loop runs
+    int ExitInstance() override;
+
+private:
+    HANDLE m_hMutex = nullptr;
+    SetupConfig m_config = {};
+    int m_bUninstall = 0;
+};

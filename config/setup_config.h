@@ -1,0 +1,39 @@
+// The configuration record read from "setup.ini", and the install folder rule.
+#pragma once
+
+#include <windows.h>
+
+// A plain value record: every consumer reads its own copy.
+struct SetupConfig
+{
+    wchar_t InstallPath[MAX_PATH];    // computed; no final backslash; empty when unsafe
+    wchar_t APPFileName[MAX_PATH];
+    wchar_t AppName[MAX_PATH];
+    wchar_t CompanyName[MAX_PATH];
+    wchar_t APPFolderName[MAX_PATH];
+    wchar_t Version[MAX_PATH];
+    LONG LaunchAPInSilentMode;        // 0 or 1
+};
+
+// Reads folder + "setup.ini" (folder ends with a backslash) into record,
+// which is overwritten completely. Missing keys take their defaults.
+void ReadSetupConfig(const wchar_t* folder, SetupConfig& record);
+
+// out receives path up to and including its last backslash, or the empty
+// string when path has none. out must have room for the whole of path.
+void GetFolderOfPath(const wchar_t* path, wchar_t* out);
+
+// True when name is one plain file or folder name: not empty, not ending in a
+// dot or blank (so not "." or ".."), free of \ / : * ? " < > | and control characters. Any other value could
+// make the install folder a drive root or a parent folder.
+bool IsPlainName(const wchar_t* name);
+
+// The name of the Program Files folder: "Program Files (x86)" under WOW64,
+// otherwise "Programme" when the system language is German, else "Program Files".
+const wchar_t* ProgramFilesName(bool wow64, LANGID systemLanguage);
+
+// The install folder rule: the parent of the Windows directory, the Program
+// Files name and the folder name. Leaves out empty and returns false when the
+// folder name is not plain or the result does not fit.
+bool ComposeInstallPath(const wchar_t* windowsDir, const wchar_t* programFilesName,
+                        const wchar_t* folderName, wchar_t (&out)[MAX_PATH]);

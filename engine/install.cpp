@@ -1,0 +1,118 @@
+#include "engine/install.h"
+
+#include "config/compose.h"
+#include "config/process_flags.h"
+#include "engine/compatibility.h"
+#include "engine/files.h"
+#include "engine/payload_lists.h"
+#include "engine/process.h"
+
+namespace {
+
+using Parts = std::initializer_list<const wchar_t*>;
+
+// Copies one file, overwriting an earlier one. A path that cannot be
+// composed is not copied.
+bool CopyOne(Parts from, Parts to)
+{
+    wchar_t source[MAX_PATH];
+    wchar_t target[MAX_PATH];
+    return Compose(source, from) && Compose(target, to) && CopyFileW(source, target, FALSE);
+}
+
+// Creates one folder level; an existing folder counts as created.
+bool MakeFolder(Parts parts)
+{
+    wchar_t folder[MAX_PATH];
+    if (!Compose(folder, parts))
+        return false;
+    return CreateDirectoryW(folder, nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
+}  // namespace
+
+bool CopyPayload(const wchar_t* sourceDir, const SetupConfig& config)
+{
+    const wchar_t* dir = config.InstallPath;
+    const wchar_t* exe = config.APPFileName;
+    if (dir[0] == L'\0')
+        return false;
+
+    bool complete = true;
+    if (!FolderExists(dir))
+        CreateDirectoryW(dir, nullptr);
+    complete &= MakeFolder({dir, L"\\Uninstall"});
+
+    complete &= CopyOne({sourceDir, L"setup.exe"}, {dir, L"\\Uninstall\\setup.exe"});
+    complete &= CopyOne({sourceDir, L"setup.ini"}, {dir, L"\\Uninstall\\setup.ini"});
+
+    complete &= MakeFolder({dir, L"\\Translations"});
+    for (const wchar_t* name : TranslationFiles)
+        complete &= CopyOne({sourceDir, L"Application\\Translations\\", name}, {dir, L"\\Translations\\", name});
+    for (const wchar_t* name : SetupLibraries)
+        complete &= CopyOne({sourceDir, name}, {dir, L"\\Uninstall\\", name});
+
+    complete &= CopyOne({sourceDir, L"setup.ini"}, {dir, L"\\setup.ini"});
+    complete &= CopyOne({sourceDir, L"Application\\mingwm10.dll"}, {dir, L"\\mingwm10.dll"});
+    complete &= exe[0] != L'\0' && CopyOne({sourceDir, L"Application\\", exe}, {dir, L"\\", exe});
+
+    // Images are optional: a missing one is skipped without a copy attempt.
+    complete &= MakeFolder({dir, L"\\Images"});
+    for (const wchar_t* name : ImageFiles)
+    {
+        wchar_t source[MAX_PATH];
+        if (Compose(source, {sourceDir, L"Application\\", name}) && PathExists(source))
+            CopyOne({source}, {dir, L"\\", name});
+    }
+
+    if (g_bIsNT6)
+        complete &= CopyOne({sourceDir, L"Application\\Zerbex.exe"}, {dir, L"\\Zerbex.exe"});
+
+    return complete && FolderExists(dir);
+}
+
+bool RunInstall(const wchar_t* sourceDir, const SetupConfig& config)
+{
+    // Nothing may act on an empty install folder: it would mean a drive root.
+    if (config.InstallPath[0] == L'\0')
+        return false;
+
+    CloseRunningApp(config.AppName);
+    bool complete = CopyPayload(sourceDir, config);
+
+    wchar_t appPath[MAX_PATH];
+    bool haveAppPath = config.APPFileName[0] != L'\0'
+                       && Compose(appPath, {config.InstallPath, L"\\", config.APPFileName});
+
+    if (g_bIsNT6 && haveAppPath)
+        WriteCompatibilityMarker(appPath);
+    return complete;
+}
+
+bool RunSilentInstall(const wchar_t* sourceDir)
+{
+    SetupConfig config;
+    ReadSetupConfig(sourceDir, config);
+    bool complete = RunInstall(sourceDir, config);
+    if (config.LaunchAPInSilentMode)
+        LaunchInstalledApp(sourceDir, &config);
+    return complete;
+}
+
+bool LaunchInstalledApp(const wchar_t* sourceDir, const SetupConfig* config)
+{
+    SetupConfig local;
+    if (config != nullptr)
+        local = *config;
+    else
+        ReadSetupConfig(sourceDir, local);
+
+    if (local.InstallPath[0] == L'\0' || local.APPFileName[0] == L'\0')
+        return false;
+    wchar_t appPath[MAX_PATH];
+    wchar_t commandLine[MAX_PATH];
+    if (!Compose(appPath, {local.InstallPath, L"\\", local.APPFileName})
+        || !ComposeCommandLine(commandLine, appPath, nullptr))
+        return false;
+    return LaunchProcess(commandLine, true);
+}

@@ -1,0 +1,25 @@
+// The install sequence, the payload copy, the silent install and the launch
+// of the installed application.
+#pragma once
+
+#include "config/setup_config.h"
+
+// The install sequence. sourceDir is the folder of the running setup.exe with
+// its final backslash. Returns true only when the install folder exists,
+// every required file of the source layout was copied into it, and the
+// registration and the service install succeeded. An empty InstallPath (an
+// unsafe configuration) does nothing and returns false.
+bool RunInstall(const wchar_t* sourceDir, const SetupConfig& config);
+
+// Creates the target folders and copies every file of the payload. Returns
+// true when every required file was copied (the images are optional).
+bool CopyPayload(const wchar_t* sourceDir, const SetupConfig& config);
+
+// The silent install: reads sourceDir's setup.ini, runs the sequence and
+// starts the application when the configuration asks for it. Returns the
+// status of the sequence.
+bool RunSilentInstall(const wchar_t* sourceDir);
+
+// Starts the installed application, reading sourceDir's setup.ini when no
+// record is given. Returns whether its process was created.
+bool LaunchInstalledApp(const wchar_t* sourceDir, const SetupConfig* config);

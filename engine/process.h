@@ -1,0 +1,21 @@
+// Starting programs and asking the running application to close.
+#pragma once
+
+#include <windows.h>
+
+// Composes "\"program\" arguments" (or the quoted program alone when
+// arguments is null or empty) into out. The quotes keep Windows from running
+// C:\Program.exe for a path with blanks. Refuses (false, out empty) a program
+// path that holds a quote or ends with a backslash, or a result that does
+// not fit.
+bool ComposeCommandLine(wchar_t (&out)[MAX_PATH], const wchar_t* program, const wchar_t* arguments);
+
+// Starts commandLine as a new process at normal priority, shown or hidden,
+// without waiting. Returns whether the process was created. commandLine is
+// writable, as CreateProcessW wants.
+bool LaunchProcess(wchar_t* commandLine, bool show);
+
+// Asks the first top-level window titled appName to close and then pauses a
+// second. A window that does not answer within a few seconds is left alone:
+// a hung application must not hang setup. An empty name does nothing.
+void CloseRunningApp(const wchar_t* appName);

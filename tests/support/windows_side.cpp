@@ -1,0 +1,237 @@
+#include "tests/support/windows_side.h"
+
+#include <tlhelp32.h>
+
+#include <algorithm>
+
+std::wstring Env(const wchar_t* name)
+{
+    wchar_t value[1024] = L"";
+    DWORD length = GetEnvironmentVariableW(name, value, 1024);
+    return length < 1024 ? value : L"";
+}
+
+long RunAndWait(const std::wstring& commandLine, DWORD timeoutMs)
+{
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process = {};
+    std::wstring line = commandLine;
+    if (!CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return -1;
+    long result = -2;
+    if (WaitForSingleObject(process.hProcess, timeoutMs) == WAIT_OBJECT_0)
+    {
+        DWORD code = 0;
+        GetExitCodeProcess(process.hProcess, &code);
+        result = static_cast<long>(code);
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return result;
+}
+
+bool Exists(const std::wstring& path)
+{
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool ReadBytes(const std::wstring& path, std::string& bytes)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    bytes.clear();
+    char buffer[65536];
+    DWORD got = 0;
+    while (ReadFile(file, buffer, sizeof(buffer), &got, nullptr) && got > 0)
+        bytes.append(buffer, got);
+    CloseHandle(file);
+    return true;
+}
+
+bool SameBytes(const std::wstring& a, const std::wstring& b)
+{
+    std::string x, y;
+    return ReadBytes(a, x) && ReadBytes(b, y) && x == y;
+}
+
+bool WriteBytes(const std::wstring& path, const std::string& bytes)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+              written == bytes.size();
+    CloseHandle(file);
+    return ok;
+}
+
+std::vector<std::wstring> ListFolder(const std::wstring& folder)
+{
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do
+    {
+        std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..")
+            names.push_back(name);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool CopyTree(const std::wstring& from, const std::wstring& to)
+{
+    if (!CreateDirectoryW(to.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+        return false;
+    bool ok = true;
+    for (const std::wstring& name : ListFolder(from))
+    {
+        std::wstring source = from + L"\\" + name;
+        std::wstring target = to + L"\\" + name;
+        if (GetFileAttributesW(source.c_str()) & FILE_ATTRIBUTE_DIRECTORY)
+            ok = CopyTree(source, target) && ok;
+        else
+            ok = CopyFileW(source.c_str(), target.c_str(), FALSE) && ok;
+    }
+    return ok;
+}
+
+bool RemoveTree(const std::wstring& folder)
+{
+    for (const std::wstring& name : ListFolder(folder))
+    {
+        std::wstring path = folder + L"\\" + name;
+        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        if (GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_DIRECTORY)
+            RemoveTree(path);
+        else
+            DeleteFileW(path.c_str());
+    }
+    RemoveDirectoryW(folder.c_str());
+    return !Exists(folder);
+}
+
+HWND WaitForWindow(const wchar_t* title, DWORD timeoutMs)
+{
+    for (DWORD waited = 0;; waited += 50)
+    {
+        if (HWND window = FindWindowW(nullptr, title))
+            return window;
+        if (waited >= timeoutMs)
+            return nullptr;
+        Sleep(50);
+    }
+}
+
+namespace {
+
+template <typename Action>
+int ForEachProcess(const wchar_t* exeName, Action action)
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return 0;
+    int count = 0;
+    PROCESSENTRY32W entry = {};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
+    {
+        if (lstrcmpiW(entry.szExeFile, exeName) == 0)
+        {
+            ++count;
+            action(entry.th32ProcessID);
+        }
+    }
+    CloseHandle(snapshot);
+    return count;
+}
+
+}  // namespace
+
+int CountProcesses(const wchar_t* exeName)
+{
+    return ForEachProcess(exeName, [](DWORD) {});
+}
+
+void EndProcesses(const wchar_t* exeName)
+{
+    ForEachProcess(exeName, [](DWORD pid) {
+        if (HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid))
+        {
+            TerminateProcess(process, 0);
+            WaitForSingleObject(process, 5000);
+            CloseHandle(process);
+        }
+    });
+}
+
+bool ReadRegString(HKEY root, const std::wstring& key, const std::wstring& name, std::wstring& value, REGSAM view)
+{
+    HKEY opened = nullptr;
+    if (RegOpenKeyExW(root, key.c_str(), 0, KEY_READ | view, &opened) != ERROR_SUCCESS)
+        return false;
+    wchar_t data[2048] = L"";
+    DWORD size = sizeof(data) - sizeof(wchar_t);
+    DWORD type = 0;
+    LONG result = RegQueryValueExW(opened, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
+    RegCloseKey(opened);
+    if (result != ERROR_SUCCESS || type != REG_SZ)
+        return false;
+    data[size / sizeof(wchar_t)] = L'\0';
+    value = data;
+    return true;
+}
+
+bool ReadRegDword(HKEY root, const std::wstring& key, const std::wstring& name, DWORD& value, REGSAM view)
+{
+    HKEY opened = nullptr;
+    if (RegOpenKeyExW(root, key.c_str(), 0, KEY_READ | view, &opened) != ERROR_SUCCESS)
+        return false;
+    DWORD size = sizeof(value);
+    DWORD type = 0;
+    LONG result = RegQueryValueExW(opened, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+    RegCloseKey(opened);
+    return result == ERROR_SUCCESS && type == REG_DWORD;
+}
+
+bool RegKeyExists(HKEY root, const std::wstring& key, REGSAM view)
+{
+    HKEY opened = nullptr;
+    if (RegOpenKeyExW(root, key.c_str(), 0, KEY_READ | view, &opened) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(opened);
+    return true;
+}
+
+TempFolder::TempFolder()
+{
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    static unsigned counter = 0;
+    do
+    {
+        m_path = std::wstring(temp) + L"setup-test-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                 std::to_wstring(++counter);
+    } while (!CreateDirectoryW(m_path.c_str(), nullptr));
+    m_path += L"\\";
+}
+
+TempFolder::~TempFolder()
+{
+    RemoveTree(m_path.substr(0, m_path.size() - 1));
+}
+
+std::wstring TempFolder::Write(const std::wstring& name, const std::string& bytes) const
+{
+    std::wstring path = m_path + name;
+    WriteBytes(path, bytes);
+    return path;
+}

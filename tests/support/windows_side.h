@@ -1,0 +1,54 @@
+// What the end-to-end tests need to look at a prefix from the Windows side:
+// processes with their full exit codes, files, folders, registry values.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+std::wstring Env(const wchar_t* name);
+
+// Starts commandLine and waits for it; returns its exit code, or -1 when it
+// could not start and -2 when it did not end within timeoutMs.
+long RunAndWait(const std::wstring& commandLine, DWORD timeoutMs = 120000);
+
+bool Exists(const std::wstring& path);
+bool ReadBytes(const std::wstring& path, std::string& bytes);
+// True when both files exist and hold the same bytes.
+bool SameBytes(const std::wstring& a, const std::wstring& b);
+bool WriteBytes(const std::wstring& path, const std::string& bytes);
+bool CopyTree(const std::wstring& from, const std::wstring& to);
+bool RemoveTree(const std::wstring& folder);
+// Names below folder (one level), sorted.
+std::vector<std::wstring> ListFolder(const std::wstring& folder);
+
+HWND WaitForWindow(const wchar_t* title, DWORD timeoutMs);
+// Number of running processes whose program file has this name.
+int CountProcesses(const wchar_t* exeName);
+void EndProcesses(const wchar_t* exeName);
+
+// Reads a registry value; view is 0, KEY_WOW64_32KEY or KEY_WOW64_64KEY.
+bool ReadRegString(HKEY root, const std::wstring& key, const std::wstring& name, std::wstring& value,
+                   REGSAM view = 0);
+bool ReadRegDword(HKEY root, const std::wstring& key, const std::wstring& name, DWORD& value, REGSAM view = 0);
+bool RegKeyExists(HKEY root, const std::wstring& key, REGSAM view = 0);
+
+// A fresh folder under the Windows temp folder, removed with its files at
+// the end of the test.
+class TempFolder
+{
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    // The folder with its final backslash.
+    const std::wstring& Path() const { return m_path; }
+    // Writes bytes into name below the folder and returns its path.
+    std::wstring Write(const std::wstring& name, const std::string& bytes) const;
+
+private:
+    std::wstring m_path;
+};

@@ -1,0 +1,131 @@
+#include "engine/process.h"
+
+#include <gtest/gtest.h>
+#include <shellapi.h>
+
+#include <string>
+#include <thread>
+
+namespace {
+
+std::wstring HelperPath(const wchar_t* exe)
+{
+    wchar_t dir[MAX_PATH] = L"";
+    GetEnvironmentVariableW(L"TEST_HELPER_DIR", dir, MAX_PATH);
+    std::wstring path = dir;
+    for (auto& c : path)
+        if (c == L'/')
+            c = L'\\';
+    return path + L"\\" + exe;
+}
+
+HWND WaitForWindow(const wchar_t* title, DWORD timeoutMs)
+{
+    for (DWORD waited = 0; waited < timeoutMs; waited += 50)
+    {
+        if (HWND window = FindWindowW(nullptr, title))
+            return window;
+        Sleep(50);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(ComposeCommandLine, RoundTripsThroughTheSplitter)
+{
+    const struct { const wchar_t* program; const wchar_t* args; } cases[] = {
+        {L"C:\\Program Files (x86)\\QRT50X\\Zerbex.exe", L"-k"},
+        {L"C:\\Program Files\\QRT50X\\Uninstall\\setup.exe", L"delpkg"},
+        {L"C:\\Program Files\\QRT50X\\DORiveZavuv.exe", nullptr},
+        {L"C:\\a b\\c d\\e f.exe", L"min"},
+    };
+    for (const auto& c : cases)
+    {
+        wchar_t line[MAX_PATH];
+        ASSERT_TRUE(ComposeCommandLine(line, c.program, c.args)) << c.program;
+        int count = 0;
+        wchar_t** argv = CommandLineToArgvW(line, &count);
+        ASSERT_NE(nullptr, argv);
+        ASSERT_EQ(c.args ? 2 : 1, count) << line;
+        EXPECT_STREQ(c.program, argv[0]);
+        if (c.args)
+        {
+            EXPECT_STREQ(c.args, argv[1]);
+        }
+        LocalFree(argv);
+    }
+}
+
+TEST(ComposeCommandLine, Refusals)
+{
+    wchar_t line[MAX_PATH] = L"poison";
+    EXPECT_FALSE(ComposeCommandLine(line, L"C:\\a\"b.exe", L"-i"));
+    EXPECT_STREQ(L"", line);
+    EXPECT_FALSE(ComposeCommandLine(line, L"C:\\folder\\", nullptr));
+    EXPECT_FALSE(ComposeCommandLine(line, L"", nullptr));
+    std::wstring longPath = L"C:\\" + std::wstring(MAX_PATH - 8, L'x');   // fits alone, not with quotes and -k
+    EXPECT_FALSE(ComposeCommandLine(line, longPath.c_str(), L"-k"));
+    EXPECT_STREQ(L"", line);
+}
+
+TEST(LaunchProcess, StartsAndReportsFailure)
+{
+    std::wstring program = HelperPath(L"hung_window.exe");
+    wchar_t line[MAX_PATH];
+    ASSERT_TRUE(ComposeCommandLine(line, program.c_str(), L"LaunchProcessProbe 3"));
+    ASSERT_TRUE(LaunchProcess(line, true));
+    EXPECT_NE(nullptr, WaitForWindow(L"LaunchProcessProbe", 10000)) << "the started program made no window";
+
+    wchar_t missing[] = L"\"C:\\no such folder\\nothing.exe\"";
+    EXPECT_FALSE(LaunchProcess(missing, true));
+}
+
+TEST(CloseRunningApp, ClosesTheWindowAndPauses)
+{
+    std::thread owner([] {
+        HWND window = CreateWindowW(L"STATIC", L"Close Target 7", WS_OVERLAPPED, 0, 0, 100, 50,
+                                    nullptr, nullptr, nullptr, nullptr);
+        MSG message;
+        // DefWindowProc destroys the window on WM_CLOSE; the loop ends with it.
+        while (IsWindow(window) && GetMessageW(&message, nullptr, 0, 0) > 0)
+            DispatchMessageW(&message);
+    });
+    ASSERT_NE(nullptr, WaitForWindow(L"Close Target 7", 5000));
+    DWORD start = GetTickCount();
+    CloseRunningApp(L"Close Target 7");
+    DWORD elapsed = GetTickCount() - start;
+    owner.join();
+    EXPECT_EQ(nullptr, FindWindowW(nullptr, L"Close Target 7"));
+    EXPECT_GE(elapsed, 950u) << "the pause after WM_CLOSE";
+}
+
+TEST(CloseRunningApp, NoWindowNoWait)
+{
+    DWORD start = GetTickCount();
+    CloseRunningApp(L"No window has this title 4711");
+    CloseRunningApp(L"");   // an empty title would match untitled windows
+    EXPECT_LT(GetTickCount() - start, 500u);
+}
+
+TEST(CloseRunningApp, DoesNotHangOnAHungApplication)
+{
+    std::wstring program = HelperPath(L"hung_window.exe");
+    wchar_t line[MAX_PATH];
+    ASSERT_TRUE(ComposeCommandLine(line, program.c_str(), L"HungTarget 60"));
+    ASSERT_TRUE(LaunchProcess(line, true));
+    HWND window = WaitForWindow(L"HungTarget", 10000);
+    ASSERT_NE(nullptr, window);
+    Sleep(200);
+    DWORD start = GetTickCount();
+    CloseRunningApp(L"HungTarget");
+    DWORD elapsed = GetTickCount() - start;
+    EXPECT_LT(elapsed, 20000u) << "setup waited on a window that never answers";
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    if (HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, pid))
+    {
+        TerminateProcess(process, 0);
+        CloseHandle(process);
+    }
+}

@@ -1,0 +1,175 @@
+#include "config/setup_config.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/platform_probes.h"
+#include "config/process_flags.h"
+#include "tests/support/windows_side.h"
+
+namespace {
+
+// The Program Files folder that the test's situation (prefix, locale) must give.
+std::wstring ExpectedInstallPath(const std::wstring& folderName)
+{
+    return L"C:\\" + Env(L"EXPECT_PROGRAM_FILES") + L"\\" + folderName;
+}
+
+class SetupConfigTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(Env(L"EXPECT_PROGRAM_FILES").empty()) << "run through tests/wine/run.sh with the situation set";
+        g_bIsWow64 = IsRunningUnderWow64();
+    }
+
+    SetupConfig Read(const std::string& ini)
+    {
+        if (!ini.empty())
+            folder.Write(L"setup.ini", ini);
+        SetupConfig config;
+        memset(&config, 0x5A, sizeof(config));   // poison: the reader must clear everything
+        ReadSetupConfig(folder.Path().c_str(), config);
+        return config;
+    }
+
+    TempFolder folder;
+};
+
+}  // namespace
+
+TEST(PlatformProbes, Wow64MatchesThePrefix)
+{
+    EXPECT_EQ(_wtoi(Env(L"EXPECT_WOW64").c_str()), IsRunningUnderWow64());
+}
+
+TEST_F(SetupConfigTest, DefaultsWithoutSetupIni)
+{
+    SetupConfig config = Read("");
+    EXPECT_EQ(ExpectedInstallPath(L"QRT50X"), config.InstallPath);
+    EXPECT_STREQ(L"QRT50X", config.APPFolderName);
+    EXPECT_STREQ(L"DORiveZavuv.exe", config.APPFileName);
+    EXPECT_STREQ(L"Strandvue", config.AppName);
+    EXPECT_STREQ(L"Calverin", config.CompanyName);
+    EXPECT_STREQ(L"1.00.00", config.Version);
+    EXPECT_EQ(0, config.LaunchAPInSilentMode);
+}
+
+TEST_F(SetupConfigTest, ReadsEveryKey)
+{
+    SetupConfig config = Read(
+        "[Customized_Setting]\r\nAPPFolderName=Array Tools\r\nAPPFileName=tool.exe\r\nLaunchAPInSilentMode=1\r\n"
+        "[Startup]\r\nAppName=Array Manager\r\nCompanyName=Maker\r\nVersion=2.1\r\n");
+    EXPECT_EQ(ExpectedInstallPath(L"Array Tools"), config.InstallPath);
+    EXPECT_STREQ(L"tool.exe", config.APPFileName);
+    EXPECT_STREQ(L"Array Manager", config.AppName);
+    EXPECT_STREQ(L"Maker", config.CompanyName);
+    EXPECT_STREQ(L"2.1", config.Version);
+    EXPECT_EQ(1, config.LaunchAPInSilentMode);
+}
+
+TEST_F(SetupConfigTest, EmptyValuesStayEmpty)
+{
+    SetupConfig config = Read("[Customized_Setting]\r\nAPPFolderName=\r\n[Startup]\r\nAppName=\r\n");
+    EXPECT_STREQ(L"", config.APPFolderName);
+    EXPECT_STREQ(L"", config.InstallPath);
+    EXPECT_STREQ(L"", config.AppName);
+    EXPECT_STREQ(L"DORiveZavuv.exe", config.APPFileName);
+    EXPECT_STREQ(L"Calverin", config.CompanyName);
+}
+
+TEST_F(SetupConfigTest, LaunchFlagIsZeroOrOne)
+{
+    const struct { const char* value; LONG expected; } cases[] = {
+        {"5", 1}, {"1", 1}, {"0", 0}, {"abc", 0}, {nullptr, 0},
+    };
+    for (const auto& c : cases)
+    {
+        std::string ini = "[Customized_Setting]\r\n";
+        if (c.value != nullptr)
+            ini += std::string("LaunchAPInSilentMode=") + c.value + "\r\n";
+        EXPECT_EQ(c.expected, Read(ini).LaunchAPInSilentMode) << (c.value ? c.value : "(missing)");
+    }
+}
+
+TEST_F(SetupConfigTest, LongValueIsCutTo259)
+{
+    std::string longName(300, 'N');
+    SetupConfig config = Read("[Startup]\r\nAppName=" + longName + "\r\n");
+    EXPECT_EQ(std::wstring(259, L'N'), config.AppName);
+    // A folder name that long makes no install path that fits: refused, not cut.
+    config = Read("[Customized_Setting]\r\nAPPFolderName=" + longName + "\r\n");
+    EXPECT_EQ(259u, wcslen(config.APPFolderName));
+    EXPECT_STREQ(L"", config.InstallPath);
+}
+
+TEST_F(SetupConfigTest, UnsafeNamesLeaveNoInstallPath)
+{
+    const char* unsafe[] = {".", "..", "...", " ", "a\\..\\..", "..\\x", "C:", "C:\\", "x/y", "a*b", "a?", "a|b",
+                            "a<b", "a>b", "\"q\"", "tab\there", "trailing.", "trailing "};
+    for (const char* name : unsafe)
+    {
+        SetupConfig config = Read(std::string("[Customized_Setting]\r\nAPPFolderName=") + name + "\r\n");
+        EXPECT_STREQ(L"", config.InstallPath) << name;
+    }
+    SetupConfig config = Read("[Customized_Setting]\r\nAPPFileName=..\\..\\windows\\notepad.exe\r\n");
+    EXPECT_STREQ(L"", config.APPFileName);
+    EXPECT_EQ(ExpectedInstallPath(L"QRT50X"), config.InstallPath);
+}
+
+TEST(GetFolderOfPath, KeepsUpToTheLastBackslash)
+{
+    const struct { const wchar_t* path; const wchar_t* folder; } cases[] = {
+        {L"C:\\Setup\\setup.exe", L"C:\\Setup\\"},
+        {L"C:\\WINDOWS", L"C:\\"},
+        {L"C:\\Setup\\", L"C:\\Setup\\"},
+        {L"setup.exe", L""},
+        {L"", L""},
+        {L"C:/a/b.exe", L""},
+        {L"\\\\server\\share\\s.exe", L"\\\\server\\share\\"},
+    };
+    for (const auto& c : cases)
+    {
+        wchar_t out[MAX_PATH] = L"poison";
+        GetFolderOfPath(c.path, out);
+        EXPECT_STREQ(c.folder, out) << c.path;
+    }
+}
+
+TEST(InstallPathRule, ProgramFilesName)
+{
+    EXPECT_STREQ(L"Program Files (x86)", ProgramFilesName(true, 0x0407));
+    EXPECT_STREQ(L"Programme", ProgramFilesName(false, 0x0807));   // German (Switzerland)
+    EXPECT_STREQ(L"Programme", ProgramFilesName(false, 0x0407));
+    EXPECT_STREQ(L"Program Files", ProgramFilesName(false, 0x0409));
+    EXPECT_STREQ(L"Program Files", ProgramFilesName(false, 0x0410));
+}
+
+TEST(InstallPathRule, ComposesBesideTheWindowsFolder)
+{
+    const struct { const wchar_t* windowsDir; const wchar_t* expected; } cases[] = {
+        {L"C:\\WINDOWS", L"C:\\Program Files\\QRT50X"},
+        {L"D:\\WINNT", L"D:\\Program Files\\QRT50X"},
+        {L"C:\\Users\\x\\WINDOWS", L"C:\\Users\\x\\Program Files\\QRT50X"},
+        {L"WINDOWS", L""},   // no folder part: nothing to build on
+    };
+    for (const auto& c : cases)
+    {
+        wchar_t out[MAX_PATH] = L"poison";
+        ComposeInstallPath(c.windowsDir, L"Program Files", L"QRT50X", out);
+        EXPECT_STREQ(c.expected, out) << c.windowsDir;
+    }
+}
+
+TEST(InstallPathRule, RefusesAPathThatDoesNotFit)
+{
+    std::wstring name(MAX_PATH - wcslen(L"C:\\Program Files\\"), L'n');   // one too many
+    wchar_t out[MAX_PATH] = L"poison";
+    EXPECT_FALSE(ComposeInstallPath(L"C:\\WINDOWS", L"Program Files", name.c_str(), out));
+    EXPECT_STREQ(L"", out);
+    name.pop_back();
+    EXPECT_TRUE(ComposeInstallPath(L"C:\\WINDOWS", L"Program Files", name.c_str(), out));
+    EXPECT_EQ(MAX_PATH - 1u, wcslen(out));
+}

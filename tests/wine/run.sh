@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Runs a Windows program in a fresh copy of a template prefix: one scenario.
+# usage: run.sh [--arch 64|32] [--version winxp|win7|win10] [--locale ll_CC]
+#               [--package DIR] NAME -- PROGRAM [ARGS...]
+#   --version  the Windows version Wine reports to setup.exe and the tests
+#   --locale   system and user language (the locale must exist in $LOCPATH)
+#   --package  copied to C:\pkg before the run
+# Needs TEST_WINE_DIR (templates and scenarios) and DISPLAY for windows.
+set -euo pipefail
+arch=64 version="" locale="" package=""
+while [ $# -gt 0 ]; do
+  case $1 in
+    --arch) arch=$2; shift 2 ;;
+    --version) version=$2; shift 2 ;;
+    --locale) locale=$2; shift 2 ;;
+    --package) package=$2; shift 2 ;;
+    --) shift; break ;;
+    *) name=$1; shift ;;
+  esac
+done
+: "${TEST_WINE_DIR:?}" "${name:?}"
+
+prefix=$TEST_WINE_DIR/scenarios/$name
+rm -rf "$prefix"
+mkdir -p "$TEST_WINE_DIR/scenarios"
+cp -a "$TEST_WINE_DIR/template$arch" "$prefix"
+
+if [ -n "$version" ]; then
+  # Written before the server starts, so no Wine process is needed for it.
+  for exe in setup.exe e2e_tests.exe unit_tests.exe; do
+    printf '\n[Software\\\\Wine\\\\AppDefaults\\\\%s] 1700000000\n"Version"="%s"\n' "$exe" "$version" \
+      >> "$prefix/user.reg"
+  done
+fi
+if [ -n "$package" ]; then
+  cp -r "$package" "$prefix/drive_c/pkg"
+fi
+
+export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+export HOME=$TEST_WINE_DIR/home
+if [ -n "$locale" ]; then
+  export LANG=$locale.UTF-8 LC_ALL=$locale.UTF-8
+fi
+
+# Wine's background processes inherit the first process's standard handles:
+# start them on /dev/null so that the harness's pipe closes with the test.
+wineserver -p
+wine cmd /c exit </dev/null >/dev/null 2>&1
+status=0
+wine "$@" </dev/null || status=$?
+wineserver -k 2>/dev/null || true
+wineserver -w 2>/dev/null || true
+# A failed scenario's prefix stays for a look; a passed one goes.
+[ $status -eq 0 ] && [ -z "${KEEP_SCENARIOS:-}" ] && rm -rf "$prefix"
+exit $status

@@ -9,13 +9,12 @@ source "$(dirname "$0")/common.sh"
 configure_and_build
 
 # Test locales: Wine takes the system and user languages from them.
-export LOCPATH=$build/locales
+LOCPATH=$build/locales
 for locale in de_DE it_IT zh_TW en_US; do
   [ -d "$LOCPATH/$locale.UTF-8" ] || { mkdir -p "$LOCPATH"; localedef -i "$locale" -f UTF-8 "$LOCPATH/$locale.UTF-8"; }
 done
 
-export TEST_WINE_DIR=$build/wine
-"$root/tests/wine/make-templates.sh" "$TEST_WINE_DIR"
+"$root/tests/wine/make-templates.sh" "$build/wine"
 
 start_xvfb
 trap stop_xvfb EXIT

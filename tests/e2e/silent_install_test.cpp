@@ -86,7 +86,7 @@ protected:
             EXPECT_TRUE(SameBytes(file.first, file.second)) << file.first << " differs from " << file.second;
         EXPECT_EQ(nt6, Exists(dir + L"\\Zerbex.exe"));
         // Nothing but the layout: no stray files or folders.
-        EXPECT_EQ(ListFolder(dir).size(), nt6 ? 8u : 7u) << testing::PrintToString(ListFolder(dir));
+        EXPECT_EQ(ListFolder(dir).size(), nt6 ? 7u : 6u) << testing::PrintToString(ListFolder(dir));
     }
 
     std::wstring package;

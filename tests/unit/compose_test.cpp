@@ -4,7 +4,7 @@
 
 TEST(Compose, JoinsPartsThatFit)
 {
-    wchar_t out[16] = L"poison";
+    wchar_t out[32] = L"poison";
     EXPECT_TRUE(Compose(out, {L"C:\\", L"Program Files", L""}));
     EXPECT_STREQ(L"C:\\Program Files", out);
 }

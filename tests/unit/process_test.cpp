@@ -86,10 +86,15 @@ TEST(CloseRunningApp, ClosesTheWindowAndPauses)
     std::thread owner([] {
         HWND window = CreateWindowW(L"STATIC", L"Close Target 7", WS_OVERLAPPED, 0, 0, 100, 50,
                                     nullptr, nullptr, nullptr, nullptr);
+        // DefWindowProc destroys the window on WM_CLOSE; the loop ends with
+        // it. Sent messages arrive while the thread peeks.
         MSG message;
-        // DefWindowProc destroys the window on WM_CLOSE; the loop ends with it.
-        while (IsWindow(window) && GetMessageW(&message, nullptr, 0, 0) > 0)
-            DispatchMessageW(&message);
+        for (int i = 0; i < 1000 && IsWindow(window); ++i)
+        {
+            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageW(&message);
+            Sleep(10);
+        }
     });
     ASSERT_NE(nullptr, WaitForWindow(L"Close Target 7", 5000));
     DWORD start = GetTickCount();

@@ -4,7 +4,7 @@
 # touches ~/.wine or $HOME.
 # usage: make-templates.sh DIR
 set -euo pipefail
-dir=$1
+dir=$(realpath -m "$1")   # Wine wants absolute paths
 mkdir -p "$dir"
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 

@@ -19,11 +19,29 @@ while [ $# -gt 0 ]; do
   esac
 done
 : "${TEST_WINE_DIR:?}" "${name:?}"
+# Without a display FindWindowW sees no window of another process.
+: "${DISPLAY:?run the tests on a display: scripts/test.sh starts Xvfb}"
 
 prefix=$TEST_WINE_DIR/scenarios/$name
 rm -rf "$prefix"
 mkdir -p "$TEST_WINE_DIR/scenarios"
-cp -a "$TEST_WINE_DIR/template$arch" "$prefix"
+# The system folders are most of a prefix and are only read during a test:
+# they are hard-linked. Everything else (registry, users, Program Files) is
+# copied, since Wine rewrites some of those files in place.
+template=$TEST_WINE_DIR/template$arch
+mkdir -p "$prefix/drive_c/windows"
+for entry in "$template"/* "$template"/.[!.]*; do
+  [ -e "$entry" ] && [ "$(basename "$entry")" != drive_c ] && cp -a "$entry" "$prefix/"
+done
+for entry in "$template"/drive_c/*; do
+  [ "$(basename "$entry")" != windows ] && cp -a "$entry" "$prefix/drive_c/"
+done
+for entry in "$template"/drive_c/windows/*; do
+  case $(basename "$entry") in
+    system32|syswow64) cp -al "$entry" "$prefix/drive_c/windows/" ;;
+    *) cp -a "$entry" "$prefix/drive_c/windows/" ;;
+  esac
+done
 
 if [ -n "$version" ]; then
   # Written before the server starts, so no Wine process is needed for it.
@@ -44,7 +62,7 @@ fi
 
 # Wine's background processes inherit the first process's standard handles:
 # start them on /dev/null so that the harness's pipe closes with the test.
-wineserver -p
+wineserver -p </dev/null >/dev/null 2>&1
 wine cmd /c exit </dev/null >/dev/null 2>&1
 status=0
 wine "$@" </dev/null || status=$?

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Builds the sample package and runs setup.exe from it under Wine, in a
+# prefix kept under the build folder, then says where the result is.
+# usage: scripts/demo.sh [--mode silent|install|uninstall] [--fresh]
+#   silent     setup.exe s: installs without a window (the default)
+#   install    setup.exe: the install wizard
+#   uninstall  the installed copy's Uninstall\setup.exe delpkg
+#   --fresh    start from a new prefix
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+
+mode=silent fresh=0
+while [ $# -gt 0 ]; do
+  case $1 in
+    --mode) mode=$2; shift 2 ;;
+    --fresh) fresh=1; shift ;;
+    *) echo "usage: $0 [--mode silent|install|uninstall] [--fresh]" >&2; exit 2 ;;
+  esac
+done
+
+"$root/scripts/install-deps.sh"
+configure_and_build >/dev/null
+
+export WINEPREFIX=$build/demo-prefix WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+export HOME=$build/demo-home
+mkdir -p "$HOME"
+[ $fresh -eq 1 ] && rm -rf "$WINEPREFIX"
+if [ ! -d "$WINEPREFIX" ]; then
+  echo "Making the Wine prefix $WINEPREFIX ..."
+  wineboot -i </dev/null >/dev/null 2>&1
+fi
+if [ -z "${DISPLAY:-}" ]; then
+  start_xvfb
+  trap stop_xvfb EXIT
+fi
+
+rm -rf "$WINEPREFIX/drive_c/pkg"
+cp -r "$build/package" "$WINEPREFIX/drive_c/pkg"
+wineserver -p
+wine cmd /c exit </dev/null >/dev/null 2>&1
+
+program_files=$(wine cmd /c 'echo %ProgramFiles(x86)%' 2>/dev/null | tr -d '\r')
+case $mode in
+  silent) args=("C:\\pkg\\setup.exe" s) ;;
+  install) args=("C:\\pkg\\setup.exe") ;;
+  uninstall) args=("$program_files\\QRT50X\\Uninstall\\setup.exe" delpkg) ;;
+  *) echo "unknown mode $mode" >&2; exit 2 ;;
+esac
+
+echo "Running: wine ${args[*]}"
+status=0
+# Files, not pipes: the application that setup may start inherits them.
+wine "${args[@]}" </dev/null >"$build/demo-output.txt" 2>&1 || status=$?
+echo "setup.exe ended with exit status $status (low 8 bits as Unix sees them; 0 means complete)."
+install_dir=$WINEPREFIX/drive_c/${program_files#C:\\}/QRT50X
+echo "Install folder: $install_dir"
+[ -d "$install_dir" ] && find "$install_dir" -maxdepth 1 | sort | sed 's/^/  /'
+wineserver -k 2>/dev/null || true
+exit $status

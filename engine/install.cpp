@@ -4,8 +4,12 @@
 #include "config/process_flags.h"
 #include "engine/compatibility.h"
 #include "engine/files.h"
+#include "engine/notices.h"
 #include "engine/payload_lists.h"
 #include "engine/process.h"
+#include "engine/registration.h"
+#include "engine/service_tool.h"
+#include "engine/shortcuts.h"
 
 namespace {
 
@@ -74,15 +78,31 @@ bool CopyPayload(const wchar_t* sourceDir, const SetupConfig& config)
 bool RunInstall(const wchar_t* sourceDir, const SetupConfig& config)
 {
     // Nothing may act on an empty install folder: it would mean a drive root.
-    if (config.InstallPath[0] == L'\0')
+    const wchar_t* dir = config.InstallPath;
+    if (dir[0] == L'\0')
         return false;
 
+    if (g_bIsNT6)
+        StopAndRemoveService(dir, true);
     CloseRunningApp(config.AppName);
     bool complete = CopyPayload(sourceDir, config);
+    complete &= RegisterInstallation(config);
+
+    // The service is part of the installation on NT 6.x: without it the
+    // install stops here, before the shortcuts.
+    if (g_bIsNT6 && !InstallService(dir))
+        return false;
 
     wchar_t appPath[MAX_PATH];
-    bool haveAppPath = config.APPFileName[0] != L'\0'
-                       && Compose(appPath, {config.InstallPath, L"\\", config.APPFileName});
+    wchar_t uninstaller[MAX_PATH];
+    bool haveAppPath = config.APPFileName[0] != L'\0' && Compose(appPath, {dir, L"\\", config.APPFileName});
+    if (haveAppPath)
+    {
+        CreateDesktopShortcut(appPath, config.AppName);
+        CreateProgramsShortcut(config.AppName, appPath, config.AppName, nullptr);
+    }
+    if (Compose(uninstaller, {dir, L"\\Uninstall\\setup.exe"}))
+        CreateProgramsShortcut(config.AppName, uninstaller, L"Uninstall", L"delpkg");
 
     if (g_bIsNT6 && haveAppPath)
         WriteCompatibilityMarker(appPath);
@@ -91,6 +111,7 @@ bool RunInstall(const wchar_t* sourceDir, const SetupConfig& config)
 
 bool RunSilentInstall(const wchar_t* sourceDir)
 {
+    SetFailureMessagesShown(false);   // no window at all; the exit code tells
     SetupConfig config;
     ReadSetupConfig(sourceDir, config);
     bool complete = RunInstall(sourceDir, config);

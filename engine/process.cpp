@@ -9,15 +9,16 @@ constexpr UINT kCloseAnswerMs = 5000;   // how long a window may take to handle 
 constexpr DWORD kAfterCloseMs = 1000;   // time for the application to end after it
 }
 
-bool ComposeCommandLine(wchar_t (&out)[MAX_PATH], const wchar_t* program, const wchar_t* arguments)
+bool ComposeCommandLineInto(wchar_t* out, size_t capacity, const wchar_t* program, const wchar_t* arguments)
 {
-    out[0] = L'\0';
+    if (capacity > 0)
+        out[0] = L'\0';
     size_t length = wcslen(program);
     if (length == 0 || wcschr(program, L'"') != nullptr || program[length - 1] == L'\\')
         return false;
     if (arguments == nullptr || arguments[0] == L'\0')
-        return Compose(out, {L"\"", program, L"\""});
-    return Compose(out, {L"\"", program, L"\" ", arguments});
+        return ComposeInto(out, capacity, {L"\"", program, L"\""});
+    return ComposeInto(out, capacity, {L"\"", program, L"\" ", arguments});
 }
 
 bool LaunchProcess(wchar_t* commandLine, bool show)

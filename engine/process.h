@@ -8,7 +8,13 @@
 // C:\Program.exe for a path with blanks. Refuses (false, out empty) a program
 // path that holds a quote or ends with a backslash, or a result that does
 // not fit.
-bool ComposeCommandLine(wchar_t (&out)[MAX_PATH], const wchar_t* program, const wchar_t* arguments);
+bool ComposeCommandLineInto(wchar_t* out, size_t capacity, const wchar_t* program, const wchar_t* arguments);
+
+template <size_t N>
+inline bool ComposeCommandLine(wchar_t (&out)[N], const wchar_t* program, const wchar_t* arguments)
+{
+    return ComposeCommandLineInto(out, N, program, arguments);
+}
 
 // Starts commandLine as a new process at normal priority, shown or hidden,
 // without waiting. Returns whether the process was created. commandLine is

@@ -5,8 +5,15 @@
 //   E2E_PACKAGE      the package folder (C:\pkg)
 //   E2E_INSTALL_DIR  the install folder the rule must choose
 //   E2E_NT6          1 when Wine reports NT 6.x to setup.exe
+//   E2E_WOW64        1 in a 64-bit prefix (setup runs under WOW64)
+#include <windows.h>
+#include <sddl.h>
+#include <shellapi.h>
+#include <shlobj.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -17,6 +24,7 @@ namespace {
 
 const wchar_t kAppTitle[] = L"Strandvue";
 const wchar_t kAppExe[] = L"DORiveZavuv.exe";
+const wchar_t kServiceName[] = L"StrandvueMonitor";
 const wchar_t kPersisted[] =
     L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Compatibility Assistant\\Persisted";
 
@@ -28,6 +36,8 @@ protected:
         package = Env(L"E2E_PACKAGE");
         dir = Env(L"E2E_INSTALL_DIR");
         nt6 = Env(L"E2E_NT6") == L"1";
+        wow64 = Env(L"E2E_WOW64") == L"1";
+        base = std::wstring(wow64 ? L"SOFTWARE\\Wow6432Node\\" : L"SOFTWARE\\") + L"Microsoft\\Windows\\CurrentVersion\\";
         ASSERT_FALSE(package.empty() || dir.empty()) << "run through tests/wine/run.sh";
         // A German Windows XP has its own Program Files folder; a prefix made
         // in English does not, so the test makes it.
@@ -38,12 +48,30 @@ protected:
 
     void TearDown() override { Clean(); }
 
+    // Back to a machine without the installation.
     void Clean()
     {
         EndProcesses(kAppExe);
+        DeleteServiceIfPresent(kServiceName);
+        EndProcesses(L"Zerbex.exe");
         RemoveTree(dir);
         RemoveTree(L"C:\\work");
+        RegDeleteKeyExW(HKEY_LOCAL_MACHINE, (base + L"Uninstall\\QRT50X").c_str(), KEY_WOW64_64KEY, 0);
+        HKEY run = nullptr;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, (base + L"Run").c_str(), 0, KEY_WRITE | KEY_WOW64_64KEY, &run) == 0)
+        {
+            RegDeleteValueW(run, kAppTitle);
+            RegCloseKey(run);
+        }
+        DeleteFileW(DesktopLink().c_str());
+        RemoveTree(Group());
     }
+
+    std::wstring DesktopLink() const
+    {
+        return SpecialFolderPath(CSIDL_DESKTOPDIRECTORY) + L"\\Strandvue.lnk";
+    }
+    std::wstring Group() const { return SpecialFolderPath(CSIDL_COMMON_PROGRAMS) + L"\\Strandvue"; }
 
     // A copy of the package that a test may change.
     std::wstring CopyOfPackage()
@@ -85,13 +113,93 @@ protected:
         for (const auto& file : TargetLayout(src))
             EXPECT_TRUE(SameBytes(file.first, file.second)) << file.first << " differs from " << file.second;
         EXPECT_EQ(nt6, Exists(dir + L"\\Zerbex.exe"));
-        // Nothing but the layout: no stray files or folders.
-        EXPECT_EQ(ListFolder(dir).size(), nt6 ? 7u : 6u) << testing::PrintToString(ListFolder(dir));
+        // Nothing but the layout (and the service tool's own log): no stray files or folders.
+        auto names = ListFolder(dir);
+        names.erase(std::remove(names.begin(), names.end(), L"Zerbex.log"), names.end());
+        EXPECT_EQ(names.size(), nt6 ? 7u : 6u) << testing::PrintToString(names);
+    }
+
+    // The Programs-list entry, read back in the 64-bit view so that its
+    // place under Wow6432Node shows; and the Run value outside NT 6.x.
+    void ExpectRegistered()
+    {
+        const std::wstring key = base + L"Uninstall\\QRT50X";
+        const std::vector<std::wstring> names = {L"DisplayIcon", L"DisplayName", L"DisplayVersion", L"Publisher",
+                                                 L"UninstallString"};
+        EXPECT_EQ(names, RegValueNames(HKEY_LOCAL_MACHINE, key, KEY_WOW64_64KEY)) << key;
+        const struct { const wchar_t* name; std::wstring data; } values[] = {
+            {L"UninstallString", L"\"" + dir + L"\\Uninstall\\setup.exe\" delpkg"},
+            {L"DisplayName", L"Strandvue"},
+            {L"DisplayIcon", dir + L"\\Uninstall\\setup.exe"},
+            {L"Publisher", L"Calverin"},
+            {L"DisplayVersion", L"1.00.00"},
+        };
+        for (const auto& v : values)
+        {
+            std::wstring data;
+            EXPECT_TRUE(ReadRegString(HKEY_LOCAL_MACHINE, key, v.name, data, KEY_WOW64_64KEY)) << v.name;
+            EXPECT_EQ(v.data, data) << v.name;
+        }
+        if (wow64)
+        {
+            EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE,
+                                      L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\QRT50X",
+                                      KEY_WOW64_64KEY))
+                << "a 32-bit program's entry belongs under Wow6432Node";
+        }
+        std::wstring run;
+        bool haveRun = ReadRegString(HKEY_LOCAL_MACHINE, base + L"Run", kAppTitle, run, KEY_WOW64_64KEY);
+        EXPECT_EQ(!nt6, haveRun);
+        if (haveRun)
+            EXPECT_EQ(L"\"" + dir + L"\\" + kAppExe + L"\" min", run);
+    }
+
+    void ExpectShortcuts()
+    {
+        std::wstring target, args;
+        EXPECT_TRUE(ReadShortcut(DesktopLink(), target, args)) << DesktopLink();
+        EXPECT_EQ(dir + L"\\" + kAppExe, target);
+        EXPECT_EQ(L"", args);
+        EXPECT_EQ((std::vector<std::wstring>{L"Strandvue.lnk", L"Uninstall.lnk"}), ListFolder(Group()));
+        EXPECT_TRUE(ReadShortcut(Group() + L"\\Strandvue.lnk", target, args));
+        EXPECT_EQ(dir + L"\\" + kAppExe, target);
+        EXPECT_EQ(L"", args);
+        EXPECT_TRUE(ReadShortcut(Group() + L"\\Uninstall.lnk", target, args));
+        EXPECT_EQ(dir + L"\\Uninstall\\setup.exe", target);
+        EXPECT_EQ(L"delpkg", args);
+    }
+
+    // NT 6.x: the tool's service runs; elsewhere there is none.
+    void ExpectService()
+    {
+        DWORD state = 0;
+        for (int i = 0; i < 100 && (state = ServiceState(kServiceName)) != SERVICE_RUNNING && nt6; ++i)
+            Sleep(100);
+        EXPECT_EQ(nt6 ? SERVICE_RUNNING : 0u, state);
+    }
+
+    // The switches the service tool was run with, and the milliseconds of the day of each run.
+    std::vector<std::pair<std::wstring, long>> ToolRuns()
+    {
+        std::vector<std::pair<std::wstring, long>> runs;
+        std::string log;
+        ReadBytes(dir + L"\\Zerbex.log", log);
+        size_t at = 0;
+        for (size_t end; (end = log.find("\r\n", at)) != std::string::npos; at = end + 2)
+        {
+            char sw[8] = "";
+            unsigned h = 0, m = 0, sec = 0, ms = 0;
+            if (sscanf(log.substr(at, end - at).c_str(), "%7s %u:%u:%u.%u", sw, &h, &m, &sec, &ms) == 5)
+                runs.push_back({std::wstring(sw, sw + strlen(sw)), ((h * 60 + m) * 60 + sec) * 1000L + ms});
+        }
+        return runs;
     }
 
     std::wstring package;
     std::wstring dir;
+    std::wstring base;   // the registry path of our entries
     bool nt6 = false;
+    bool wow64 = false;
 };
 
 }  // namespace
@@ -100,7 +208,21 @@ TEST_F(SilentInstall, InstallsTheTargetLayout)
 {
     EXPECT_EQ(0, Setup(package));
     ExpectInstalled(package);
+    ExpectRegistered();
+    ExpectShortcuts();
+    ExpectService();
     EXPECT_EQ(0, CountProcesses(kAppExe)) << "LaunchAPInSilentMode is 0 in the sample package";
+
+    // The Programs list starts the setup copy from the quoted command.
+    std::wstring uninstall;
+    ASSERT_TRUE(ReadRegString(HKEY_LOCAL_MACHINE, base + L"Uninstall\\QRT50X", L"UninstallString", uninstall,
+                              KEY_WOW64_64KEY));
+    int argc = 0;
+    wchar_t** argv = CommandLineToArgvW(uninstall.c_str(), &argc);
+    ASSERT_EQ(2, argc);
+    EXPECT_STREQ((dir + L"\\Uninstall\\setup.exe").c_str(), argv[0]);
+    EXPECT_STREQ(L"delpkg", argv[1]);
+    LocalFree(argv);
 
     // NT 6.x: the compatibility markers of setup.exe (lower-cased) and of the
     // installed application (as composed).
@@ -141,6 +263,25 @@ TEST_F(SilentInstall, OverwritesAnEarlierInstallation)
         ASSERT_TRUE(WriteBytes(path, "changed by the user"));
     EXPECT_EQ(0, Setup(package));
     ExpectInstalled(package);
+    ExpectRegistered();
+    ExpectShortcuts();   // replaced, not doubled
+    ExpectService();
+
+    // NT 6.x: the earlier service was stopped, then removed, a second apart,
+    // before the new one was installed; a first install runs -i alone.
+    auto runs = ToolRuns();
+    if (!nt6)
+    {
+        EXPECT_TRUE(runs.empty());
+        return;
+    }
+    ASSERT_EQ(4u, runs.size()) << "expected -i, then -k -u -i";
+    EXPECT_EQ(L"-i", runs[0].first);
+    EXPECT_EQ(L"-k", runs[1].first);
+    EXPECT_EQ(L"-u", runs[2].first);
+    EXPECT_EQ(L"-i", runs[3].first);
+    EXPECT_GE(runs[2].second - runs[1].second, 900) << "pause after -k";
+    EXPECT_GE(runs[3].second - runs[2].second, 900) << "pause after -u";
 }
 
 TEST_F(SilentInstall, ClosesTheRunningApplication)
@@ -195,4 +336,50 @@ TEST_F(SilentInstall, UnsafeConfigurationChangesNothing)
     }
     Clean();
     EXPECT_EQ(rootBefore, ListFolder(L"C:"));
+}
+
+TEST_F(SilentInstall, ServiceToolThatCannotStartEndsTheInstall)
+{
+    // A tool file that is no program: its process cannot be created.
+    std::wstring copy = CopyOfPackage();
+    ASSERT_TRUE(WriteBytes(copy + L"\\Application\\Zerbex.exe", "not a program"));
+    if (!nt6)
+    {
+        // Outside NT 6.x the tool is neither copied nor run.
+        EXPECT_EQ(0, Setup(copy));
+        EXPECT_FALSE(Exists(dir + L"\\Zerbex.exe"));
+        ExpectShortcuts();
+        return;
+    }
+    EXPECT_EQ(1603, Setup(copy));
+    EXPECT_TRUE(Exists(dir + L"\\" + kAppExe)) << "the payload is in place";
+    EXPECT_TRUE(RegKeyExists(HKEY_LOCAL_MACHINE, base + L"Uninstall\\QRT50X", KEY_WOW64_64KEY));
+    EXPECT_FALSE(Exists(DesktopLink())) << "the install ends before the shortcuts";
+    EXPECT_FALSE(Exists(Group()));
+}
+
+TEST_F(SilentInstall, UnwritableProgramsListIsReported)
+{
+    // An entry left by someone else that refuses writes to everyone, as to a
+    // user without the right to write there.
+    SECURITY_ATTRIBUTES denying = {sizeof(denying), nullptr, FALSE};
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(
+        L"D:P(D;;KA;;;WD)(A;;KR;;;WD)", SDDL_REVISION_1, &denying.lpSecurityDescriptor, nullptr));
+    HKEY key = nullptr;
+    ASSERT_EQ(0, RegCreateKeyExW(HKEY_LOCAL_MACHINE, (base + L"Uninstall\\QRT50X").c_str(), 0, nullptr, 0,
+                                 KEY_READ | KEY_WOW64_64KEY, &denying, &key, nullptr));
+    LocalFree(denying.lpSecurityDescriptor);
+    RegCloseKey(key);
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, (base + L"Uninstall\\QRT50X").c_str(), 0, KEY_WRITE | KEY_WOW64_64KEY,
+                      &key) == ERROR_SUCCESS)
+    {
+        RegCloseKey(key);
+        GTEST_SKIP() << "Known Wine gap: registry key security is not enforced (Wine 8 opened a key whose "
+                        "security descriptor denies writes), so no registry write can be made to fail here";
+    }
+
+    EXPECT_EQ(1603, Setup(package)) << "an install without its Programs-list entry is not complete";
+    EXPECT_TRUE(RegValueNames(HKEY_LOCAL_MACHINE, base + L"Uninstall\\QRT50X", KEY_WOW64_64KEY).empty());
+    EXPECT_TRUE(Exists(dir + L"\\" + kAppExe));
+    ExpectShortcuts();   // the rest of the install goes on
 }

@@ -52,3 +52,15 @@ public:
 private:
     std::wstring m_path;
 };
+
+// Reads a shell link's target and arguments; false when it cannot be loaded.
+bool ReadShortcut(const std::wstring& linkPath, std::wstring& target, std::wstring& arguments);
+std::wstring SpecialFolderPath(int csidl);
+
+// Names of the values of a registry key, sorted.
+std::vector<std::wstring> RegValueNames(HKEY root, const std::wstring& key, REGSAM view = 0);
+
+// The state of a Windows service (SERVICE_RUNNING...), or 0 when it does not exist.
+DWORD ServiceState(const wchar_t* name);
+// Stops and deletes a service if it exists (cleaning up between tests).
+void DeleteServiceIfPresent(const wchar_t* name);

@@ -1,0 +1,13 @@
+// The entry in the Windows list of installed programs and, outside NT 6.x,
+// the Run value that starts the application at logon.
+#pragma once
+
+#include "config/setup_config.h"
+
+// Writes the Run value (not on NT 6.x) and the uninstall key with its five
+// values. A failed value write shows its message (none for "Publisher") and
+// ends the uninstall key's writes. Returns true when every entry was written.
+bool RegisterInstallation(const SetupConfig& config);
+
+// Deletes the uninstall key and, outside NT 6.x, the Run value. Silent.
+void UnregisterInstallation(const SetupConfig& config);

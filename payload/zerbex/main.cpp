@@ -114,7 +114,11 @@ int StopService()
     int result = 3;
     if (service != nullptr)
     {
+        // A service that is still starting (setup ran -i a moment ago)
+        // cannot take the stop yet.
         SERVICE_STATUS status = {};
+        for (int i = 0; i < 50 && QueryServiceStatus(service, &status) && status.dwCurrentState == SERVICE_START_PENDING; ++i)
+            Sleep(100);
         ControlService(service, SERVICE_CONTROL_STOP, &status);
         for (int i = 0; i < 50 && QueryServiceStatus(service, &status) && status.dwCurrentState != SERVICE_STOPPED; ++i)
             Sleep(100);

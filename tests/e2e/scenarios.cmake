@@ -1,20 +1,20 @@
 # End-to-end scenarios: each runs e2e_tests.exe in a fresh prefix with the
 # package at C:\pkg, in the situation its options make.
 set(E2E $<TARGET_FILE:e2e_tests>)
-set(PKG E2E_PACKAGE=C:\\pkg)
+set(PKG E2E_PACKAGE=C:\\pkg ${HELPERS})
 
 add_wine_test(e2e.silent.win64.nt6 ARCH 64 VERSION win7 PACKAGE ON
   ENV ${PKG} "E2E_INSTALL_DIR=C:\\Program Files (x86)\\QRT50X" E2E_WOW64=1 E2E_NT6=1
-  COMMAND ${E2E} --gtest_filter=SilentInstall.*)
+  COMMAND ${E2E} --gtest_filter=SilentInstall.*:Uninstall.*)
 add_wine_test(e2e.silent.win32.nt5 ARCH 32 VERSION winxp PACKAGE ON
   ENV ${PKG} "E2E_INSTALL_DIR=C:\\Program Files\\QRT50X" E2E_NT6=0
-  COMMAND ${E2E} --gtest_filter=SilentInstall.*)
+  COMMAND ${E2E} --gtest_filter=SilentInstall.*:Uninstall.*)
 add_wine_test(e2e.silent.win64.nt5 ARCH 64 VERSION winxp PACKAGE ON
   ENV ${PKG} "E2E_INSTALL_DIR=C:\\Program Files (x86)\\QRT50X" E2E_WOW64=1 E2E_NT6=0
-  COMMAND ${E2E} --gtest_filter=SilentInstall.InstallsTheTargetLayout)
+  COMMAND ${E2E} --gtest_filter=SilentInstall.InstallsTheTargetLayout:Uninstall.RemovesEverythingOfTheInstallation)
 add_wine_test(e2e.silent.win32.nt6 ARCH 32 VERSION win7 PACKAGE ON
   ENV ${PKG} "E2E_INSTALL_DIR=C:\\Program Files\\QRT50X" E2E_NT6=1
-  COMMAND ${E2E} --gtest_filter=SilentInstall.InstallsTheTargetLayout)
+  COMMAND ${E2E} --gtest_filter=SilentInstall.InstallsTheTargetLayout:Uninstall.RemovesEverythingOfTheInstallation)
 add_wine_test(e2e.silent.win32.german ARCH 32 VERSION winxp LOCALE de_DE PACKAGE ON
   ENV ${PKG} "E2E_INSTALL_DIR=C:\\Programme\\QRT50X" E2E_NT6=0
-  COMMAND ${E2E} --gtest_filter=SilentInstall.InstallsTheTargetLayout)
+  COMMAND ${E2E} --gtest_filter=SilentInstall.InstallsTheTargetLayout:Uninstall.RemovesEverythingOfTheInstallation)

@@ -325,3 +325,10 @@ void DeleteServiceIfPresent(const wchar_t* name)
     }
     CloseServiceHandle(manager);
 }
+
+std::wstring HelperPath(const wchar_t* exe)
+{
+    std::wstring path = Env(L"TEST_HELPER_DIR");
+    std::replace(path.begin(), path.end(), L'/', L'\\');
+    return path + L"\\" + exe;
+}

@@ -64,3 +64,6 @@ std::vector<std::wstring> RegValueNames(HKEY root, const std::wstring& key, REGS
 DWORD ServiceState(const wchar_t* name);
 // Stops and deletes a service if it exists (cleaning up between tests).
 void DeleteServiceIfPresent(const wchar_t* name);
+
+// A helper program built with the tests (TEST_HELPER_DIR names their folder).
+std::wstring HelperPath(const wchar_t* exe);

@@ -6,31 +6,7 @@
 #include <string>
 #include <thread>
 
-namespace {
-
-std::wstring HelperPath(const wchar_t* exe)
-{
-    wchar_t dir[MAX_PATH] = L"";
-    GetEnvironmentVariableW(L"TEST_HELPER_DIR", dir, MAX_PATH);
-    std::wstring path = dir;
-    for (auto& c : path)
-        if (c == L'/')
-            c = L'\\';
-    return path + L"\\" + exe;
-}
-
-HWND WaitForWindow(const wchar_t* title, DWORD timeoutMs)
-{
-    for (DWORD waited = 0; waited < timeoutMs; waited += 50)
-    {
-        if (HWND window = FindWindowW(nullptr, title))
-            return window;
-        Sleep(50);
-    }
-    return nullptr;
-}
-
-}  // namespace
+#include "tests/support/windows_side.h"
 
 TEST(ComposeCommandLine, RoundTripsThroughTheSplitter)
 {

@@ -1,0 +1,204 @@
+// The fixture of the end-to-end tests: the real setup.exe of a package in a
+// fresh prefix, the outcome read back through the platform. The situation
+// (prefix, reported Windows version, locale) is set by tests/wine/run.sh;
+// these variables say what it must give:
+//   E2E_PACKAGE      the package folder (C:\pkg)
+//   E2E_INSTALL_DIR  the install folder the rule must choose
+//   E2E_NT6          1 when Wine reports NT 6.x to setup.exe
+//   E2E_WOW64        1 in a 64-bit prefix (setup runs under WOW64)
+#pragma once
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/payload_lists.h"
+#include "tests/support/windows_side.h"
+
+inline const wchar_t kAppTitle[] = L"Strandvue";
+inline const wchar_t kAppExe[] = L"DORiveZavuv.exe";
+inline const wchar_t kServiceName[] = L"StrandvueMonitor";
+inline const wchar_t kPersisted[] =
+    L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Compatibility Assistant\\Persisted";
+
+class InstallFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        package = Env(L"E2E_PACKAGE");
+        dir = Env(L"E2E_INSTALL_DIR");
+        nt6 = Env(L"E2E_NT6") == L"1";
+        wow64 = Env(L"E2E_WOW64") == L"1";
+        base = std::wstring(wow64 ? L"SOFTWARE\\Wow6432Node\\" : L"SOFTWARE\\") + L"Microsoft\\Windows\\CurrentVersion\\";
+        ASSERT_FALSE(package.empty() || dir.empty()) << "run through tests/wine/run.sh";
+        // A German Windows XP has its own Program Files folder; a prefix made
+        // in English does not, so the test makes it.
+        std::wstring parent = dir.substr(0, dir.rfind(L'\\'));
+        CreateDirectoryW(parent.c_str(), nullptr);
+        Clean();
+    }
+
+    void TearDown() override { Clean(); }
+
+    // Back to a machine without the installation.
+    void Clean()
+    {
+        EndProcesses(kAppExe);
+        DeleteServiceIfPresent(kServiceName);
+        EndProcesses(L"Zerbex.exe");
+        RemoveTree(dir);
+        RemoveTree(L"C:\\work");
+        RegDeleteKeyExW(HKEY_LOCAL_MACHINE, (base + L"Uninstall\\QRT50X").c_str(), KEY_WOW64_64KEY, 0);
+        HKEY run = nullptr;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, (base + L"Run").c_str(), 0, KEY_WRITE | KEY_WOW64_64KEY, &run) == 0)
+        {
+            RegDeleteValueW(run, kAppTitle);
+            RegCloseKey(run);
+        }
+        DeleteFileW(DesktopLink().c_str());
+        RemoveTree(Group());
+    }
+
+    std::wstring DesktopLink() const
+    {
+        return SpecialFolderPath(CSIDL_DESKTOPDIRECTORY) + L"\\Strandvue.lnk";
+    }
+    std::wstring Group() const { return SpecialFolderPath(CSIDL_COMMON_PROGRAMS) + L"\\Strandvue"; }
+
+    // A copy of the package that a test may change.
+    std::wstring CopyOfPackage()
+    {
+        CreateDirectoryW(L"C:\\work", nullptr);
+        std::wstring copy = L"C:\\work\\pkg";
+        EXPECT_TRUE(CopyTree(package, copy));
+        return copy;
+    }
+
+    static long Setup(const std::wstring& packageDir, const std::wstring& args = L"s")
+    {
+        return RunAndWait(L"\"" + packageDir + L"\\setup.exe\" " + args);
+    }
+
+    // Every target of the installed layout with the source it comes from.
+    std::vector<std::pair<std::wstring, std::wstring>> TargetLayout(const std::wstring& src) const
+    {
+        std::vector<std::pair<std::wstring, std::wstring>> files = {
+            {dir + L"\\" + kAppExe, src + L"\\Application\\" + kAppExe},
+            {dir + L"\\mingwm10.dll", src + L"\\Application\\mingwm10.dll"},
+            {dir + L"\\setup.ini", src + L"\\setup.ini"},
+            {dir + L"\\Uninstall\\setup.exe", src + L"\\setup.exe"},
+            {dir + L"\\Uninstall\\setup.ini", src + L"\\setup.ini"},
+        };
+        for (const wchar_t* name : TranslationFiles)
+            files.push_back({dir + L"\\Translations\\" + name, src + L"\\Application\\Translations\\" + name});
+        for (const wchar_t* name : SetupLibraries)
+            files.push_back({dir + L"\\Uninstall\\" + name, src + L"\\" + name});
+        for (const wchar_t* name : ImageFiles)
+            files.push_back({dir + L"\\" + name, src + L"\\Application\\" + name});
+        if (nt6)
+            files.push_back({dir + L"\\Zerbex.exe", src + L"\\Application\\Zerbex.exe"});
+        return files;
+    }
+
+    void ExpectInstalled(const std::wstring& src)
+    {
+        for (const auto& file : TargetLayout(src))
+            EXPECT_TRUE(SameBytes(file.first, file.second)) << file.first << " differs from " << file.second;
+        EXPECT_EQ(nt6, Exists(dir + L"\\Zerbex.exe"));
+        // Nothing but the layout (and the service tool's own log): no stray files or folders.
+        auto names = ListFolder(dir);
+        names.erase(std::remove(names.begin(), names.end(), L"Zerbex.log"), names.end());
+        EXPECT_EQ(names.size(), nt6 ? 7u : 6u) << testing::PrintToString(names);
+    }
+
+    // The Programs-list entry, read back in the 64-bit view so that its
+    // place under Wow6432Node shows; and the Run value outside NT 6.x.
+    void ExpectRegistered()
+    {
+        const std::wstring key = base + L"Uninstall\\QRT50X";
+        const std::vector<std::wstring> names = {L"DisplayIcon", L"DisplayName", L"DisplayVersion", L"Publisher",
+                                                 L"UninstallString"};
+        EXPECT_EQ(names, RegValueNames(HKEY_LOCAL_MACHINE, key, KEY_WOW64_64KEY)) << key;
+        const struct { const wchar_t* name; std::wstring data; } values[] = {
+            {L"UninstallString", L"\"" + dir + L"\\Uninstall\\setup.exe\" delpkg"},
+            {L"DisplayName", L"Strandvue"},
+            {L"DisplayIcon", dir + L"\\Uninstall\\setup.exe"},
+            {L"Publisher", L"Calverin"},
+            {L"DisplayVersion", L"1.00.00"},
+        };
+        for (const auto& v : values)
+        {
+            std::wstring data;
+            EXPECT_TRUE(ReadRegString(HKEY_LOCAL_MACHINE, key, v.name, data, KEY_WOW64_64KEY)) << v.name;
+            EXPECT_EQ(v.data, data) << v.name;
+        }
+        if (wow64)
+        {
+            EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE,
+                                      L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\QRT50X",
+                                      KEY_WOW64_64KEY))
+                << "a 32-bit program's entry belongs under Wow6432Node";
+        }
+        std::wstring run;
+        bool haveRun = ReadRegString(HKEY_LOCAL_MACHINE, base + L"Run", kAppTitle, run, KEY_WOW64_64KEY);
+        EXPECT_EQ(!nt6, haveRun);
+        if (haveRun)
+        {
+            EXPECT_EQ(L"\"" + dir + L"\\" + kAppExe + L"\" min", run);
+        }
+    }
+
+    void ExpectShortcuts()
+    {
+        std::wstring target, args;
+        EXPECT_TRUE(ReadShortcut(DesktopLink(), target, args)) << DesktopLink();
+        EXPECT_EQ(dir + L"\\" + kAppExe, target);
+        EXPECT_EQ(L"", args);
+        EXPECT_EQ((std::vector<std::wstring>{L"Strandvue.lnk", L"Uninstall.lnk"}), ListFolder(Group()));
+        EXPECT_TRUE(ReadShortcut(Group() + L"\\Strandvue.lnk", target, args));
+        EXPECT_EQ(dir + L"\\" + kAppExe, target);
+        EXPECT_EQ(L"", args);
+        EXPECT_TRUE(ReadShortcut(Group() + L"\\Uninstall.lnk", target, args));
+        EXPECT_EQ(dir + L"\\Uninstall\\setup.exe", target);
+        EXPECT_EQ(L"delpkg", args);
+    }
+
+    // NT 6.x: the tool's service runs; elsewhere there is none.
+    void ExpectService()
+    {
+        DWORD state = 0;
+        for (int i = 0; i < 100 && (state = ServiceState(kServiceName)) != SERVICE_RUNNING && nt6; ++i)
+            Sleep(100);
+        EXPECT_EQ(nt6 ? SERVICE_RUNNING : 0u, state);
+    }
+
+    // The switches the service tool was run with, and the milliseconds of the day of each run.
+    std::vector<std::pair<std::wstring, long>> ToolRuns()
+    {
+        std::vector<std::pair<std::wstring, long>> runs;
+        std::string log;
+        ReadBytes(dir + L"\\Zerbex.log", log);
+        size_t at = 0;
+        for (size_t end; (end = log.find("\r\n", at)) != std::string::npos; at = end + 2)
+        {
+            char sw[8] = "";
+            unsigned h = 0, m = 0, sec = 0, ms = 0;
+            if (sscanf(log.substr(at, end - at).c_str(), "%7s %u:%u:%u.%u", sw, &h, &m, &sec, &ms) == 5)
+                runs.push_back({std::wstring(sw, sw + strlen(sw)), ((h * 60 + m) * 60 + sec) * 1000L + ms});
+        }
+        return runs;
+    }
+
+    std::wstring package;
+    std::wstring dir;
+    std::wstring base;   // the registry path of our entries
+    bool nt6 = false;
+    bool wow64 = false;
+};

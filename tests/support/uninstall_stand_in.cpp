@@ -1,0 +1,30 @@
+// Stands where the uninstall wizard will be: copied over the setup copy in
+// an install folder's Uninstall folder and started from there, it runs the
+// uninstall sequence and the exit step of the uninstall mode, with the same
+// start-up probes and the setup.ini beside it. Exit code 0 when the
+// sequence could act.
+#include <windows.h>
+
+#include "app/platform_probes.h"
+#include "config/process_flags.h"
+#include "config/setup_config.h"
+#include "engine/removal_script.h"
+#include "engine/uninstall.h"
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
+{
+    g_bIsWow64 = IsRunningUnderWow64();
+    g_bIsNT6 = IsWindowsNT6();
+    wchar_t path[MAX_PATH];
+    wchar_t folder[MAX_PATH];
+    DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return 2;
+    GetFolderOfPath(path, folder);
+    SetupConfig config;
+    ReadSetupConfig(folder, config);
+    bool acted = RunUninstall(config);
+    if (acted)
+        RunSelfRemovalScript(config);
+    return acted ? 0 : 1;
+}

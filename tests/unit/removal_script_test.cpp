@@ -1,8 +1,12 @@
 #include "engine/removal_script.h"
 
+#include <shlobj.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "tests/support/windows_side.h"
 
 namespace {
 
@@ -121,4 +125,53 @@ TEST(RemovalScript, NothingIsWrittenForAnUnsafeFolder)
         RunSelfRemovalScript(config);
         EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(kRemovalScriptPath)) << dir;
     }
+}
+
+// The script waits for a running uninstaller, then removes the folder and itself.
+TEST(RemovalScript, WaitsForTheUninstallerThenRemovesEverything)
+{
+    wchar_t programFiles[MAX_PATH] = L"";
+    ASSERT_TRUE(SHGetSpecialFolderPathW(nullptr, programFiles, CSIDL_PROGRAM_FILES, FALSE));
+    const std::wstring dir = std::wstring(programFiles) + L"\\KqScriptTest";
+    RemoveTree(dir);
+    ASSERT_TRUE(CreateDirectoryW(dir.c_str(), nullptr));
+    for (const wchar_t* sub : {L"\\Uninstall", L"\\Images", L"\\Translations"})
+        ASSERT_TRUE(CreateDirectoryW((dir + sub).c_str(), nullptr));
+    ASSERT_TRUE(WriteBytes(dir + L"\\setup.ini", "[Startup]\r\n"));
+    ASSERT_TRUE(WriteBytes(dir + L"\\Translations\\readonly.qm", "x"));
+    SetFileAttributesW((dir + L"\\Translations\\readonly.qm").c_str(), FILE_ATTRIBUTE_READONLY);
+    ASSERT_TRUE(WriteBytes(dir + L"\\Cfg.KQ", "made by the application after the install"));
+    ASSERT_TRUE(CopyFileW(HelperPath(L"hung_window.exe").c_str(), (dir + L"\\Uninstall\\setup.exe").c_str(), FALSE));
+    ASSERT_TRUE(WriteBytes(kRemovalScriptPath, "an earlier script"));
+
+    // The uninstaller still runs: its program file is in use.
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION uninstaller = {};
+    std::wstring line = L"\"" + dir + L"\\Uninstall\\setup.exe\" KqScriptUninstaller 60";
+    ASSERT_TRUE(CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                               &uninstaller));
+    ASSERT_NE(nullptr, WaitForWindow(L"KqScriptUninstaller", 10000));
+
+    SetupConfig config = {};
+    wcscpy(config.InstallPath, dir.c_str());
+    RunSelfRemovalScript(config);
+
+    std::string expected = Compose(dir.c_str(), GetOEMCP());
+    std::string written;
+    EXPECT_TRUE(ReadBytes(kRemovalScriptPath, written));
+    EXPECT_EQ(expected, written) << "the earlier script is replaced";
+    Sleep(3000);
+    EXPECT_TRUE(Exists(dir + L"\\Uninstall\\setup.exe")) << "in use while the uninstaller runs";
+    EXPECT_TRUE(Exists(kRemovalScriptPath)) << "the script waits for the uninstaller";
+
+    TerminateProcess(uninstaller.hProcess, 0);
+    WaitForSingleObject(uninstaller.hProcess, 5000);
+    CloseHandle(uninstaller.hProcess);
+    CloseHandle(uninstaller.hThread);
+    for (int i = 0; i < 300 && (Exists(dir) || Exists(kRemovalScriptPath)); ++i)
+        Sleep(100);
+    EXPECT_FALSE(Exists(dir)) << testing::PrintToString(ListFolder(dir));
+    EXPECT_FALSE(Exists(kRemovalScriptPath));
+    RemoveTree(dir);
 }

@@ -37,7 +37,7 @@ fi
 
 rm -rf "$WINEPREFIX/drive_c/pkg"
 cp -r "$build/package" "$WINEPREFIX/drive_c/pkg"
-wineserver -p
+wineserver -p </dev/null >/dev/null 2>&1 || true   # already running after wineboot
 wine cmd /c exit </dev/null >/dev/null 2>&1
 
 program_files=$(wine cmd /c 'echo %ProgramFiles(x86)%' 2>/dev/null | tr -d '\r')

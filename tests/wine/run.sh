@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
 # Runs a Windows program in a fresh copy of a template prefix: one scenario.
 # usage: run.sh [--arch 64|32] [--version winxp|win7|win10] [--locale ll_CC]
-#               [--package DIR] NAME -- PROGRAM [ARGS...]
+#               [--user-locale ll_CC] [--package DIR] NAME -- PROGRAM [ARGS...]
 #   --version  the Windows version Wine reports to setup.exe and the tests
 #   --locale   system and user language (the locale must exist in $LOCPATH)
+#   --user-locale  with --locale: the user's own language and UI language
 #   --package  copied to C:\pkg before the run
 # Needs TEST_WINE_DIR (templates and scenarios) and DISPLAY for windows.
 set -euo pipefail
-arch=64 version="" locale="" package=""
+arch=64 version="" locale="" user_locale="" package=""
 while [ $# -gt 0 ]; do
   case $1 in
     --arch) arch=$2; shift 2 ;;
     --version) version=$2; shift 2 ;;
     --locale) locale=$2; shift 2 ;;
+    --user-locale) user_locale=$2; shift 2 ;;
     --package) package=$2; shift 2 ;;
     --) shift; break ;;
     *) name=$1; shift ;;
@@ -58,11 +60,16 @@ export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winem
 export HOME=$TEST_WINE_DIR/home
 if [ -n "$locale" ]; then
   export LANG=$locale.UTF-8 LC_ALL=$locale.UTF-8
+  if [ -n "$user_locale" ]; then
+    # Wine takes the user's languages from LC_MESSAGES, which LC_ALL overrides.
+    unset LC_ALL
+    export LC_CTYPE=$locale.UTF-8 LC_MESSAGES=$user_locale.UTF-8
+  fi
 fi
 
 # Wine's background processes inherit the first process's standard handles:
 # start them on /dev/null so that the harness's pipe closes with the test.
-wineserver -p </dev/null >/dev/null 2>&1
+wineserver -p </dev/null >/dev/null 2>&1 || true
 wine cmd /c exit </dev/null >/dev/null 2>&1
 status=0
 wine "$@" </dev/null || status=$?

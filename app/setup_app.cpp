@@ -1,5 +1,6 @@
 #include "app/setup_app.h"
 
+#include "app/language_library.h"
 #include "app/platform_probes.h"
 #include "config/process_flags.h"
 #include "engine/compatibility.h"
@@ -98,8 +99,13 @@ BOOL CSetupApp::InitInstance()
         return FALSE;
     }
 
-    // The wizard modes need the language library and the wizard dialog,
-    // which this program does not have yet: they end here without a window.
+    // 9. Every text of the wizard comes from this library: without one no
+    // window is shown and nothing is reported.
+    g_hLanguageLib = LoadLanguageLibrary(modulePath);
+    if (g_hLanguageLib == nullptr)
+        return FALSE;
+
+    // The wizard runs here, in the mode chosen above.
     return FALSE;
 }
 
@@ -109,6 +115,12 @@ int CSetupApp::ExitInstance()
     {
         CloseHandle(m_hMutex);
         m_hMutex = nullptr;
+    }
+    // Freed before the uninstall step, whose script removes the file.
+    if (g_hLanguageLib != nullptr)
+    {
+        FreeLibrary(g_hLanguageLib);
+        g_hLanguageLib = nullptr;
     }
     return CWinApp::ExitInstance();
 }

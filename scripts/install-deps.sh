@@ -8,6 +8,7 @@ packages=(
   g++-mingw-w64-i686 mingw-w64-i686-dev binutils-mingw-w64-i686
   wine wine32:i386 wine64
   xvfb xdotool imagemagick fonts-wqy-microhei locales
+  python3 python3-pil
   googletest
 )
 

@@ -1,0 +1,54 @@
+// Resource identifiers of the program and of its language libraries.
+// Plain #defines: the resource compiler reads this file too.
+#pragma once
+
+// The wizard dialog.
+#define IDD_SETUP_DIALOG        102
+
+// The program's icon.
+#define IDR_MAINFRAME           128
+
+// Pictures.
+#define IDB_BACKGROUND          130   // window face and shape; magenta is cut away
+#define IDB_BUTTON_NORMAL       131
+#define IDB_BUTTON_PRESSED      132
+#define IDB_BUTTON_HOVER        133
+#define IDB_CLOSE_NORMAL        134
+#define IDB_CLOSE_HOVER         135
+#define IDB_CLOSE_DISABLED      136
+#define IDB_CHECK_OFF           142
+#define IDB_CHECK_ON            143
+
+// Controls of the wizard dialog (besides IDOK, the Finish button, and
+// IDCANCEL, the Cancel button).
+#define IDC_INSTALL             1000  // Install, or Remove in uninstall mode
+#define IDC_STATUS              1001
+#define IDC_DETAIL              1002
+#define IDC_PROGRESS            1003
+#define IDC_CLOSE               1004
+#define IDC_TITLE               1005
+#define IDC_LAUNCH              1008
+
+// The wizard's texts; every language library carries all of them.
+#define IDS_INSTALL             1
+#define IDS_CANCEL              2
+#define IDS_FINISH              3
+#define IDS_INSTALL_DETAIL      4
+#define IDS_INSTALL_READY       5
+#define IDS_COPYING             6
+#define IDS_INSTALL_DONE        7
+#define IDS_CLICK_FINISH        8
+#define IDS_INSTALL_FAILED      9
+#define IDS_REMOVE              10
+#define IDS_REMOVE_READY        11
+#define IDS_REMOVE_DETAIL       12
+#define IDS_REMOVING            13
+#define IDS_REMOVE_FAILED       14
+#define IDS_REMOVE_DONE         15
+#define IDS_INSTALL_WORKING     16
+#define IDS_REMOVE_WORKING      17
+#define IDS_RESTART_NOW         18
+#define IDS_RESTART_LATER       19
+#define IDS_LAUNCH_NOW          20
+#define IDS_FIRST               IDS_INSTALL
+#define IDS_LAST                IDS_LAUNCH_NOW

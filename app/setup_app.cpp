@@ -5,6 +5,7 @@
 #include "config/process_flags.h"
 #include "engine/compatibility.h"
 #include "engine/install.h"
+#include "engine/removal_script.h"
 
 const wchar_t kInstanceMutexName[] = L"Strandvue";
 
@@ -122,5 +123,10 @@ int CSetupApp::ExitInstance()
         FreeLibrary(g_hLanguageLib);
         g_hLanguageLib = nullptr;
     }
+    // The script removes the install folder; it runs only after a removal
+    // that really ran here. After Cancel, or without a wizard, the registry
+    // entries, shortcuts and service would stay behind for a folder gone.
+    if (m_bUninstall && m_bRemovalCompleted)
+        RunSelfRemovalScript(m_config);
     return CWinApp::ExitInstance();
 }

@@ -1,0 +1,371 @@
+#include "controls/bmp_btn_ctrl.h"
+
+#include <commctrl.h>
+
+const CRuntimeClass CBmpBtnCtrl::classCBmpBtnCtrl = {"CBmpBtnCtrl", &CButton::classCButton};
+
+namespace {
+
+// The wizard's content blue, behind the check box and its caption.
+const COLORREF kCheckBackground = RGB(71, 93, 173);
+const COLORREF kCaptionColour = RGB(255, 255, 255);
+const SIZE kNineGridCorner = {5, 5};
+
+bool IsPushType(int type)
+{
+    return type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON;
+}
+
+bool IsCheckType(int type)
+{
+    return type == BS_CHECKBOX || type == BS_AUTOCHECKBOX;
+}
+
+bool IsRadioType(int type)
+{
+    return type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
+}
+
+}  // namespace
+
+BOOL CBmpBtnCtrl::SetBitmaps(UINT nIDNormal, UINT nIDPressed, UINT nIDHover, UINT nIDChecked, UINT nIDDisabled,
+                             UINT nIDDisabledChecked)
+{
+    if (m_nButtonType == -1)
+        m_nButtonType = static_cast<int>(GetStyle() & 0xFF);
+    // Owner-drawn from now on; the platform repaints at the next occasion.
+    ModifyStyle(BS_TYPEMASK, BS_OWNERDRAW);
+
+    // The pictures go; regions built from them stay until rebuilt.
+    CRegionBitmap* const pictures[] = {&m_bmpNormal, &m_bmpPressed, &m_bmpChecked,
+                                       &m_bmpHover,  &m_bmpDisabled, &m_bmpDisabledChecked};
+    for (CRegionBitmap* picture : pictures)
+        picture->DeleteObject();
+    m_crTransparent = CLR_INVALID;
+    m_rcKeep = RECT{0, 0, 0, 0};
+
+    if (!m_bmpNormal.LoadBitmap(LOWORD(nIDNormal)))
+        return FALSE;
+    const struct
+    {
+        UINT nID;
+        CRegionBitmap* picture;
+    } others[] = {{nIDPressed, &m_bmpPressed},
+                  {nIDHover, &m_bmpHover},
+                  {nIDChecked, &m_bmpChecked},
+                  {nIDDisabled, &m_bmpDisabled},
+                  {nIDDisabledChecked, &m_bmpDisabledChecked}};
+    BOOL result = TRUE;
+    for (const auto& other : others)
+    {
+        if (other.nID != 0 && !other.picture->LoadBitmap(LOWORD(other.nID)))
+            result = FALSE;
+    }
+    return result;
+}
+
+void CBmpBtnCtrl::SetTransparentColor(COLORREF crKey, const RECT& rcKeep)
+{
+    m_crTransparent = crKey;
+    m_rcKeep = rcKeep;
+}
+
+void CBmpBtnCtrl::SizeToBitmap(int x, int y)
+{
+    const CSize picture = m_bmpNormal.GetSize();
+    int w = picture.cx;
+    int h = picture.cy;
+    CRect rcClient;
+    GetClientRect(&rcClient);
+    if (IsCheckType(m_nButtonType) || IsRadioType(m_nButtonType))
+    {
+        // The template left room for the platform's check mark and the text;
+        // the picture takes the mark's place.
+        h += 4;
+        w += rcClient.Width() - ::GetSystemMetrics(SM_CXMENUCHECK) + 2;
+    }
+    if (m_nButtonType == BS_PUSHBUTTON && m_crTransparent <= 0xFFFFFF)
+    {
+        HRGN shape = m_bmpNormal.GetRegion(m_crTransparent, &m_rcKeep);
+        // The window takes ownership of what it is given: give it a copy and
+        // keep ours.
+        HRGN copy = ::CreateRectRgn(0, 0, 0, 0);
+        if (shape != nullptr && copy != nullptr && ::CombineRgn(copy, shape, nullptr, RGN_COPY) != ERROR &&
+            SetWindowRgn(copy, TRUE) != 0)
+            copy = nullptr;
+        if (copy != nullptr)
+            ::DeleteObject(copy);
+    }
+    const UINT flags = SWP_NOZORDER | SWP_NOREDRAW | SWP_NOACTIVATE;
+    if (x != 0 || y != 0)
+        SetWindowPos(nullptr, x, y, w, h, flags);
+    else
+        SetWindowPos(nullptr, 0, 0, w, h, flags | SWP_NOMOVE);
+}
+
+int CBmpBtnCtrl::GetCheck() const
+{
+    return m_nCheck;
+}
+
+void CBmpBtnCtrl::SetCheck(int nCheck)
+{
+    if (!IsWindowEnabled() || nCheck == m_nCheck)
+        return;
+    m_nCheck = nCheck;
+    Invalidate(FALSE);
+}
+
+int CBmpBtnCtrl::GetButtonType() const
+{
+    return m_nButtonType;
+}
+
+BOOL CBmpBtnCtrl::PreTranslateMessage(MSG* pMsg)
+{
+    if (m_ToolTip.m_hWnd != nullptr)
+        m_ToolTip.RelayEvent(pMsg);
+    return CButton::PreTranslateMessage(pMsg);
+}
+
+BOOL CBmpBtnCtrl::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
+{
+    if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED)
+    {
+        if (IsCheckType(m_nButtonType))
+            SetCheck(GetCheck() == 0 ? 1 : 0);
+        else if (IsRadioType(m_nButtonType))
+            SetCheck(1);
+    }
+    // Not handled here: the parent still receives the click as a command.
+    return CButton::OnChildNotify(message, wParam, lParam, pResult);
+}
+
+const CRegionBitmap& CBmpBtnCtrl::ChoosePicture(UINT itemState) const
+{
+    const bool disabled = (itemState & ODS_DISABLED) != 0;
+    const bool pressed = (itemState & ODS_SELECTED) != 0;
+    const CRegionBitmap* chosen = &m_bmpNormal;
+    if (IsPushType(m_nButtonType))
+    {
+        if (disabled)
+            chosen = &m_bmpDisabled;
+        else if (pressed)
+            chosen = &m_bmpPressed;
+        else if (m_bHover)
+            chosen = &m_bmpHover;
+    }
+    else
+    {
+        if (disabled && m_nCheck == 1)
+            chosen = &m_bmpDisabledChecked;
+        else if (disabled)
+            chosen = &m_bmpDisabled;
+        else if (m_nCheck == 1)
+            chosen = &m_bmpChecked;
+        else if (m_bHover)
+            chosen = &m_bmpHover;
+        else if (pressed)
+            chosen = &m_bmpPressed;
+    }
+    return chosen->m_hObject != nullptr ? *chosen : m_bmpNormal;
+}
+
+void CBmpBtnCtrl::DrawItem(LPDRAWITEMSTRUCT pDrawItemStruct)
+{
+    if (pDrawItemStruct == nullptr)
+        return;
+    CDCHandle itemDC(pDrawItemStruct->hDC);
+    CRect rc;
+    GetClientRect(&rc);
+
+    // Composed off screen and copied in one block: no flicker.
+    CDC mem;
+    CBitmap buffer;
+    if (!mem.CreateCompatibleDC(itemDC) || !buffer.CreateCompatibleBitmap(itemDC, rc.Width(), rc.Height()))
+        return;
+    {
+        auto saved = mem.Save();
+        auto canvas = mem.Select(buffer);
+        auto font = mem.Select(reinterpret_cast<HGDIOBJ>(::SendMessageW(GetParent(), WM_GETFONT, 0, 0)));
+        const UINT state = pDrawItemStruct->itemState;
+        if (IsPushType(m_nButtonType))
+            DrawPushButton(mem, rc, state, ChoosePicture(state));
+        else if (IsCheckType(m_nButtonType))
+            DrawCheckOrRadio(mem, rc, state, ChoosePicture(state), false);
+        else if (IsRadioType(m_nButtonType))
+            DrawCheckOrRadio(mem, rc, state, ChoosePicture(state), true);
+        // Any other type: the buffer is copied as it is.
+        itemDC.BitBlt(0, 0, rc.Width(), rc.Height(), mem, 0, 0, SRCCOPY);
+    }
+}
+
+void CBmpBtnCtrl::DrawPushButton(CDCHandle dc, CRect rc, UINT itemState, const CRegionBitmap& picture)
+{
+    const bool pressed = (itemState & ODS_SELECTED) != 0;
+    const bool disabled = (itemState & ODS_DISABLED) != 0;
+    if (picture.GetSize() == rc.Size())
+        picture.Draw(dc, 0, 0);
+    else
+        picture.DrawNineGrid(dc, rc, kNineGridCorner);   // draws nothing when it refuses
+
+    // While hovered without a hover picture the button shows no focus.
+    const bool hoverWithoutPicture = m_bHover && !pressed && !disabled && m_bmpHover.m_hObject == nullptr;
+    if (!hoverWithoutPicture && (GetStyle() & WS_TABSTOP) != 0 && IsWindowEnabled() &&
+        (itemState & ODS_FOCUS) != 0)
+    {
+        rc.DeflateRect(1, 1);
+        dc.DrawFocusRect(rc);
+    }
+
+    const int oldMode = dc.SetBkMode(TRANSPARENT);
+    CString text;
+    GetWindowText(text);
+    if (!text.IsEmpty())
+    {
+        if (pressed)
+            rc.OffsetRect(1, 1);
+        dc.SetTextColor(IsWindowEnabled() ? kCaptionColour : ::GetSysColor(COLOR_GRAYTEXT));
+        dc.DrawText(text, -1, &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
+    }
+    dc.SetBkMode(oldMode);
+}
+
+void CBmpBtnCtrl::DrawCheckOrRadio(CDCHandle dc, const CRect& rcClient, UINT itemState,
+                                   const CRegionBitmap& picture, bool radio)
+{
+    dc.FillSolidRect(rcClient, kCheckBackground);
+
+    // The picture at the left edge, centred vertically.
+    const CSize size = picture.GetSize();
+    const int top = (rcClient.top + rcClient.bottom) / 2 - size.cy / 2;
+    const CRect rcPicture(0, top, size.cx, top + size.cy);
+    picture.DrawStretched(dc, rcPicture);
+
+    const bool focused = IsWindowEnabled() && (itemState & ODS_FOCUS) != 0;
+    CString text;
+    GetWindowText(text);
+    if (text.IsEmpty())
+    {
+        if (radio && focused)
+            dc.DrawFocusRect(rcPicture);
+        return;
+    }
+
+    const COLORREF oldColour = dc.SetTextColor(IsWindowEnabled() ? kCaptionColour : ::GetSysColor(COLOR_GRAYTEXT));
+    CRect rcText(size.cx + 4, top, rcClient.right, rcClient.bottom);
+    const int oldMode = dc.GetBkMode();
+    {
+        // Radio captions have a font of their own, made for this paint.
+        CFont radioFont;
+        if (radio)
+            radioFont.CreatePointFont(90, L"Arial");
+        auto font = dc.Select(radioFont);
+        dc.DrawText(text, -1, &rcText, DT_CALCRECT | DT_SINGLELINE | DT_VCENTER);
+        rcText.bottom = rcText.top + rcText.Height() + 1;
+        if (!radio)
+            rcText.OffsetRect(0, -1);
+        dc.SetBkMode(TRANSPARENT);
+        dc.DrawText(text, -1, &rcText, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
+    }
+    dc.SetBkMode(oldMode);
+    dc.SetTextColor(oldColour);
+
+    if (focused && (radio || (GetStyle() & WS_TABSTOP) != 0))
+    {
+        rcText.InflateRect(2, 1);
+        dc.DrawFocusRect(rcText);
+    }
+}
+
+LRESULT CBmpBtnCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message)
+    {
+    case WM_MOUSEMOVE:
+        OnMouseMove(static_cast<UINT>(wParam), CPoint(lParam));
+        return 0;
+    case WM_SETCURSOR:
+        return OnSetCursor(reinterpret_cast<HWND>(wParam), LOWORD(lParam), HIWORD(lParam));
+    case WM_ERASEBKGND:
+        return OnEraseBkgnd(reinterpret_cast<HDC>(wParam));
+    case WM_HELP:
+        return OnHelpInfo(reinterpret_cast<HELPINFO*>(lParam));
+    case WM_MOUSELEAVE:
+        return OnMouseLeave(wParam, lParam);
+    case WM_MOUSEHOVER:
+        return OnMouseHover(wParam, lParam);
+    case WM_LBUTTONDOWN:
+        OnLButtonDown(static_cast<UINT>(wParam), CPoint(lParam));
+        return 0;
+    default:
+        return CButton::WindowProc(message, wParam, lParam);
+    }
+}
+
+void CBmpBtnCtrl::OnMouseMove(UINT, CPoint)
+{
+    if (!m_bTracking)
+    {
+        // Hover after 1 ms of rest, and leave: both end the request.
+        TRACKMOUSEEVENT tme = {};
+        tme.cbSize = sizeof(tme);
+        tme.dwFlags = TME_HOVER | TME_LEAVE;
+        tme.hwndTrack = m_hWnd;
+        tme.dwHoverTime = 1;
+        m_bTracking = ::_TrackMouseEvent(&tme);
+    }
+    Default();
+}
+
+BOOL CBmpBtnCtrl::OnSetCursor(HWND hWnd, UINT, UINT)
+{
+    if (hWnd == m_hWnd && m_hCursor != nullptr)
+    {
+        m_hOldCursor = ::SetCursor(m_hCursor);
+        return TRUE;
+    }
+    m_hOldCursor = nullptr;
+    return static_cast<BOOL>(Default());
+}
+
+BOOL CBmpBtnCtrl::OnEraseBkgnd(HDC)
+{
+    return TRUE;   // DrawItem covers every pixel
+}
+
+BOOL CBmpBtnCtrl::OnHelpInfo(HELPINFO*)
+{
+    return static_cast<BOOL>(Default());
+}
+
+LRESULT CBmpBtnCtrl::OnMouseHover(WPARAM, LPARAM)
+{
+    m_bHover = TRUE;
+    if (m_ToolTip.m_hWnd != nullptr && m_nToolTipID != 0)
+    {
+        CString tip;
+        tip.LoadString(m_nToolTipID);
+        m_ToolTip.UpdateTipText(tip, this);
+    }
+    if (IsWindowEnabled())
+        Invalidate(FALSE);
+    // The leave request is still active: hover is reported once per entry.
+    return 0;
+}
+
+LRESULT CBmpBtnCtrl::OnMouseLeave(WPARAM, LPARAM)
+{
+    m_bHover = FALSE;
+    m_bTracking = FALSE;
+    if (m_hOldCursor != nullptr)
+        ::SetCursor(m_hOldCursor);
+    if (IsWindowEnabled())
+        Invalidate(FALSE);
+    return 0;
+}
+
+void CBmpBtnCtrl::OnLButtonDown(UINT, CPoint)
+{
+    Default();
+}

@@ -1,0 +1,40 @@
+// Resource IDs of the control tests.
+#pragma once
+
+#define IDB_GRID 201
+#define IDB_PUSH_NORMAL 202
+#define IDB_PUSH_PRESSED 203
+#define IDB_PUSH_HOVER 204
+#define IDB_PUSH_DISABLED 205
+#define IDB_CHECK_OFF 206
+#define IDB_CHECK_ON 207
+#define IDB_CHECK_HOVER 208
+#define IDB_CHECK_PRESSED 209
+#define IDB_CHECK_DISABLED 210
+#define IDB_CHECK_DISABLED_ON 211
+#define IDB_KEY_ROWS 212
+#define IDB_ALL_KEY 213
+#define IDB_NO_KEY 214
+#define IDB_ROUND 215
+#define IDB_FACE_NORMAL 216
+#define IDB_FACE_PRESSED 217
+#define IDB_FACE_HOVER 218
+#define IDB_BOX_OFF 219
+#define IDB_BOX_ON 220
+#define IDB_TAB_NORMAL 221
+#define IDB_TAB_HOVER 222
+#define IDB_TAB_DISABLED 223
+#define IDB_MISSING 299
+
+#define IDD_CONTROLS 300
+#define IDD_MISSING_CONTROL 301
+#define IDD_NOT_THERE 399
+
+#define IDC_PUSH 1000
+#define IDC_CHECK 1001
+#define IDC_LABEL 1002
+#define IDC_PROGRESS 1003
+#define IDC_RADIO 1004
+
+#define IDS_NAME 1
+#define IDS_TABBED 2

@@ -35,6 +35,9 @@ target_link_libraries(controls_tests PRIVATE controls control_test_host gtest_ma
 set(CONTROLS_TESTS $<TARGET_FILE:controls_tests>)
 add_wine_test(controls.win32 ARCH 32 COMMAND ${CONTROLS_TESTS})
 add_wine_test(controls.win64 ARCH 64 COMMAND ${CONTROLS_TESTS})
+# They move the one pointer of the display and put top-most windows on it:
+# one such test at a time.
+set_tests_properties(controls.win32 controls.win64 PROPERTIES RESOURCE_LOCK xvfb_screen)
 
 # The gallery: every control in every state on one window. The test keeps its
 # screenshot as an artifact of the build.
@@ -44,4 +47,4 @@ target_link_libraries(gallery PRIVATE controls control_test_host)
 add_test(NAME controls.gallery
   COMMAND ${CMAKE_COMMAND} -E env TEST_WINE_DIR=${CMAKE_BINARY_DIR}/wine RUN_IN_WINE=${RUN_IN_WINE}
           ${CMAKE_CURRENT_SOURCE_DIR}/controls/gallery.sh $<TARGET_FILE:gallery> ${CMAKE_BINARY_DIR}/artifacts/gallery.png)
-set_tests_properties(controls.gallery PROPERTIES TIMEOUT 300)
+set_tests_properties(controls.gallery PROPERTIES TIMEOUT 300 RESOURCE_LOCK xvfb_screen)

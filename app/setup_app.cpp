@@ -6,6 +6,7 @@
 #include "engine/compatibility.h"
 #include "engine/install.h"
 #include "engine/removal_script.h"
+#include "wizard/setup_dlg.h"
 
 const wchar_t kInstanceMutexName[] = L"Strandvue";
 
@@ -106,7 +107,16 @@ BOOL CSetupApp::InitInstance()
     if (g_hLanguageLib == nullptr)
         return FALSE;
 
-    // The wizard runs here, in the mode chosen above.
+    // 10. to 12.
+    {
+        CSetupDlg dlg(moduleDir, m_bUninstall, nullptr);
+        m_pMainWnd = &dlg;
+        INT_PTR result = dlg.DoModal();
+        m_pMainWnd = nullptr;
+        m_bRemovalCompleted = dlg.RemovalCompleted() ? 1 : 0;
+        if (result == IDOK && g_bLaunchApp)
+            LaunchInstalledApp(moduleDir, nullptr);
+    }
     return FALSE;
 }
 

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Builds the sample package and runs setup.exe from it under Wine, in a
 # prefix kept under the build folder, then says where the result is.
-# usage: scripts/demo.sh [--mode silent|install|uninstall] [--fresh]
-#   silent     setup.exe s: installs without a window (the default)
-#   install    setup.exe: the install wizard
-#   uninstall  the installed copy's Uninstall\setup.exe delpkg
+# usage: scripts/demo.sh [--mode install|silent|uninstall] [--fresh]
+#   install    setup.exe: the install wizard (the default)
+#   silent     setup.exe s: installs without a window
+#   uninstall  the installed copy's Uninstall\setup.exe delpkg: the uninstall wizard
 #   --fresh    start from a new prefix
+# The wizard needs a display to be used: on a machine without one it is shown
+# on a virtual screen, photographed, and closed.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
-mode=silent fresh=0
+mode=install fresh=0
 while [ $# -gt 0 ]; do
   case $1 in
     --mode) mode=$2; shift 2 ;;
@@ -30,7 +32,9 @@ if [ ! -d "$WINEPREFIX" ]; then
   echo "Making the Wine prefix $WINEPREFIX ..."
   wineboot -i </dev/null >/dev/null 2>&1
 fi
+headless=0
 if [ -z "${DISPLAY:-}" ]; then
+  headless=1
   start_xvfb
   trap stop_xvfb EXIT
 fi
@@ -51,6 +55,15 @@ esac
 echo "Running: wine ${args[*]}"
 status=0
 # Files, not pipes: the application that setup may start inherits them.
+if [ $headless -eq 1 ] && [ "$mode" != silent ]; then
+  wine "${args[@]}" </dev/null >"$build/demo-output.txt" 2>&1 &
+  sleep 5
+  /usr/bin/import -display "$DISPLAY" -window root "$build/demo-wizard.png"
+  echo "No display: the wizard ran on a virtual screen; its picture is $build/demo-wizard.png"
+  echo "Run this command on a desktop (with DISPLAY set) to click through it."
+  wineserver -k 2>/dev/null || true
+  exit 0
+fi
 wine "${args[@]}" </dev/null >"$build/demo-output.txt" 2>&1 || status=$?
 echo "setup.exe ended with exit status $status (low 8 bits as Unix sees them; 0 means complete)."
 install_dir=$WINEPREFIX/drive_c/${program_files#C:\\}/QRT50X

@@ -18,4 +18,13 @@ done
 
 start_xvfb
 trap stop_xvfb EXIT
-ctest --test-dir "$build" --output-on-failure -j2 "$@"
+status=0
+ctest --test-dir "$build" --output-on-failure -j2 "$@" || status=$?
+
+# The wizard's screenshots, kept as build artifacts.
+for shot in "$build"/artifacts/screens/*.bmp; do
+  [ -e "$shot" ] || continue
+  /usr/bin/convert "$shot" "${shot%.bmp}.png" && rm "$shot"
+done
+[ -d "$build/artifacts" ] && echo "Screenshots: $build/artifacts/screens"
+exit $status

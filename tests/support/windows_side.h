@@ -67,3 +67,10 @@ void DeleteServiceIfPresent(const wchar_t* name);
 
 // A helper program built with the tests (TEST_HELPER_DIR names their folder).
 std::wstring HelperPath(const wchar_t* exe);
+
+// The text of another process's window (WM_GETTEXT).
+std::wstring WindowText(HWND window);
+// Waits until the window's text is text; false at the timeout.
+bool WaitForText(HWND window, const std::wstring& text, DWORD timeoutMs);
+// Saves the whole screen as a 24-bit BMP file.
+bool SaveScreenshot(const std::wstring& path);

@@ -1,0 +1,27 @@
+# The wizard on the Xvfb screen: each scenario runs wizard_tests.exe in a
+# fresh prefix with the package at C:\pkg, in the situation its options make.
+set(WIZARD $<TARGET_FILE:wizard_tests>)
+set(GUI_ENV ${PKG} E2E_ARTIFACTS=Z:${CMAKE_BINARY_DIR}/artifacts/screens)
+
+function(add_gui_test name)
+  cmake_parse_arguments(G "" "ARCH;VERSION;LOCALE;DLL;DIR;WOW64;NT6;FILTER" "" ${ARGN})
+  add_wine_test(${name} ARCH ${G_ARCH} VERSION ${G_VERSION} LOCALE ${G_LOCALE} PACKAGE ON
+    ENV ${GUI_ENV} E2E_SCENARIO=${name} E2E_LANGUAGE_DLL=${G_DLL} "E2E_INSTALL_DIR=${G_DIR}"
+        E2E_WOW64=${G_WOW64} E2E_NT6=${G_NT6}
+    COMMAND ${WIZARD} --gtest_filter=${G_FILTER})
+  # One screen for all: the screenshots must show this scenario's window alone.
+  set_tests_properties(${name} PROPERTIES RESOURCE_LOCK xvfb_screen)
+endfunction()
+
+set(PF64 "C:\\Program Files (x86)\\QRT50X")
+set(PF32 "C:\\Program Files\\QRT50X")
+add_gui_test(gui.wizard.win64.nt6 ARCH 64 VERSION win7 LOCALE en_US DLL setupENU.dll DIR ${PF64} WOW64 1 NT6 1
+  FILTER Wizard.*:-Wizard.ShowsTheLanguageOfTheUser)
+add_gui_test(gui.wizard.win32.nt5 ARCH 32 VERSION winxp LOCALE en_US DLL setupENU.dll DIR ${PF32} WOW64 0 NT6 0
+  FILTER Wizard.*:-Wizard.ShowsTheLanguageOfTheUser)
+add_gui_test(gui.language.german ARCH 64 VERSION win7 LOCALE de_DE DLL setupDEU.dll DIR ${PF64} WOW64 1 NT6 1
+  FILTER Wizard.ShowsTheLanguageOfTheUser)
+add_gui_test(gui.language.chinese ARCH 64 VERSION win7 LOCALE zh_TW DLL setupCHT.dll DIR ${PF64} WOW64 1 NT6 1
+  FILTER Wizard.ShowsTheLanguageOfTheUser)
+add_gui_test(gui.language.italian ARCH 64 VERSION win7 LOCALE it_IT DLL setupENU.dll DIR ${PF64} WOW64 1 NT6 1
+  FILTER Wizard.ShowsTheLanguageOfTheUser)

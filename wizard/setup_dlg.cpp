@@ -1,0 +1,396 @@
+#include "wizard/setup_dlg.h"
+
+#include <commctrl.h>
+
+#include "config/compose.h"
+#include "config/process_flags.h"
+#include "controls/region_bitmap.h"
+#include "framework/winapp.h"
+#include "res/resource.h"
+#include "wizard/setup_worker.h"
+
+namespace {
+
+constexpr UINT_PTR kProgressTimer = 100;
+constexpr UINT kProgressTickMs = 200;
+constexpr int kProgressStep = 5;
+constexpr int kProgressHold = 95;      // the bar waits here for the end notice
+constexpr COLORREF kShapeKey = RGB(255, 0, 255);
+constexpr int kCaptionChars = 128;
+constexpr int kTextChars = 1024;
+
+// A text of the language library. A missing string shows as empty text,
+// never as whatever the buffer held.
+template <size_t N>
+void LoadText(UINT id, wchar_t (&buffer)[N])
+{
+    if (LoadStringW(g_hLanguageLib, id, buffer, static_cast<int>(N)) <= 0)
+        buffer[0] = L'\0';
+}
+
+}  // namespace
+
+CSetupDlg::CSetupDlg(const wchar_t* moduleDir, int bUninstall, CWnd* pParent)
+    : CDialog(IDD_SETUP_DIALOG, pParent), m_bUninstall(bUninstall)
+{
+    m_hIcon = LoadIconW(AfxGetResourceHandle(), MAKEINTRESOURCEW(IDR_MAINFRAME));
+    Compose(m_szModuleDir, {moduleDir});
+    m_szTitle[0] = L'\0';
+}
+
+CSetupDlg::~CSetupDlg()
+{
+    if (m_hBackground != nullptr)
+        DeleteObject(m_hBackground);
+}
+
+void CSetupDlg::DoDataExchange(CDataExchange* pDX)
+{
+    CDialog::DoDataExchange(pDX);
+    DDX_Control(pDX, IDC_LAUNCH, m_chkLaunch);
+    DDX_Control(pDX, IDC_CLOSE, m_btnClose);
+    DDX_Control(pDX, IDC_TITLE, m_lblTitle);
+    DDX_Control(pDX, IDC_PROGRESS, m_progress);
+    DDX_Control(pDX, IDC_DETAIL, m_lblDetail);
+    DDX_Control(pDX, IDOK, m_btnFinish);
+    DDX_Control(pDX, IDCANCEL, m_btnCancel);
+    DDX_Control(pDX, IDC_STATUS, m_lblStatus);
+    DDX_Control(pDX, IDC_INSTALL, m_btnInstall);
+}
+
+LRESULT CSetupDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message)
+    {
+    case WM_PAINT:
+        OnPaint();
+        return 0;
+    case WM_QUERYDRAGICON:
+        return reinterpret_cast<LRESULT>(OnQueryDragIcon());
+    case WM_SETUP_PROGRESS:
+        return OnSetupProgress(wParam, lParam);
+    case WM_TIMER:
+        OnTimer(wParam);
+        return 0;
+    case WM_ERASEBKGND:
+        return OnEraseBkgnd(reinterpret_cast<HDC>(wParam));
+    case WM_LBUTTONDOWN:
+        OnLButtonDown(static_cast<UINT>(wParam), lParam);
+        return 0;
+    }
+    return CDialog::WindowProc(message, wParam, lParam);
+}
+
+BOOL CSetupDlg::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    if (HIWORD(wParam) == BN_CLICKED)
+    {
+        switch (LOWORD(wParam))
+        {
+        case IDC_INSTALL:
+            OnInstall();
+            return TRUE;
+        case IDC_CLOSE:
+            OnCloseButton();
+            return TRUE;
+        }
+    }
+    return CDialog::OnCommand(wParam, lParam);
+}
+
+BOOL CSetupDlg::OnInitDialog()
+{
+    if (!CDialog::OnInitDialog())
+        return FALSE;
+    SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
+    SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
+    LoadSkinBitmaps();
+    InitTexts();
+    ApplyWindowShape();
+    LayoutControls();
+    return TRUE;
+}
+
+void CSetupDlg::LoadSkinBitmaps()
+{
+    m_hBackground = LoadBitmapW(AfxGetInstanceHandle(), MAKEINTRESOURCEW(IDB_BACKGROUND));
+    if (m_hBackground == nullptr)
+        AfxMessageBox(L"Error loading bitmap", MB_OK);
+
+    m_btnClose.SetBitmaps(IDB_CLOSE_NORMAL, IDB_CLOSE_NORMAL, IDB_CLOSE_HOVER, 0, IDB_CLOSE_DISABLED, 0);
+    m_btnInstall.SetBitmaps(IDB_BUTTON_NORMAL, IDB_BUTTON_PRESSED, IDB_BUTTON_HOVER, 0, 0, 0);
+    m_btnFinish.SetBitmaps(IDB_BUTTON_NORMAL, IDB_BUTTON_PRESSED, IDB_BUTTON_HOVER, 0, 0, 0);
+    m_btnCancel.SetBitmaps(IDB_BUTTON_NORMAL, IDB_BUTTON_PRESSED, IDB_BUTTON_HOVER, 0, 0, 0);
+    m_chkLaunch.SetBitmaps(IDB_CHECK_OFF, IDB_CHECK_OFF, IDB_CHECK_OFF, IDB_CHECK_ON, 0, 0);
+}
+
+void CSetupDlg::InitTexts()
+{
+    // The title comes from setup.ini itself, with the mode's suffix; a title
+    // too long for the suffix keeps the name alone.
+    wchar_t ini[MAX_PATH];
+    wchar_t appName[MAX_PATH] = L"";
+    DWORD count = Compose(ini, {m_szModuleDir, L"setup.ini"})
+                      ? GetPrivateProfileStringW(L"Startup", L"AppName", L"Strandvue", appName, MAX_PATH, ini)
+                      : 0;
+    if (count != 0)
+    {
+        const wchar_t* suffix = m_bUninstall ? L" - Uninstallation Wizard" : L" - Installation Wizard";
+        if (!Compose(m_szTitle, {appName, suffix}))
+            Compose(m_szTitle, {appName});
+    }
+    m_lblTitle.SetText(m_szTitle)
+        .SetTextColor(RGB(85, 0, 0))
+        .SetFontName(L"Arial", 0)
+        .SetFontSize(11)
+        .SetFontBold(TRUE)
+        .SetTransparent(TRUE);
+    SetWindowText(m_szTitle);
+
+    wchar_t action[kCaptionChars];
+    wchar_t headline[kTextChars];
+    wchar_t detail[kTextChars];
+    if (m_bUninstall)
+    {
+        LoadText(IDS_REMOVE, action);
+        LoadText(IDS_REMOVE_READY, headline);
+        LoadText(IDS_REMOVE_DETAIL, detail);
+    }
+    else
+    {
+        LoadText(IDS_INSTALL, action);
+        LoadText(IDS_INSTALL_READY, headline);
+        LoadText(IDS_INSTALL_DETAIL, detail);
+        wchar_t launch[kTextChars];
+        LoadText(IDS_LAUNCH_NOW, launch);
+        m_chkLaunch.SetWindowText(launch);
+    }
+    wchar_t finish[kCaptionChars];
+    wchar_t cancel[kCaptionChars];
+    LoadText(IDS_FINISH, finish);
+    LoadText(IDS_CANCEL, cancel);
+    m_btnInstall.SetWindowText(action);
+    m_btnFinish.SetWindowText(finish);
+    m_btnCancel.SetWindowText(cancel);
+
+    m_lblStatus.SetText(headline)
+        .SetTextColor(RGB(255, 255, 255))
+        .SetFontName(L"Arial", 0)
+        .SetFontSize(10)
+        .SetFontBold(TRUE)
+        .SetTransparent(TRUE);
+    m_lblDetail.SetText(detail)
+        .SetTextColor(RGB(255, 255, 255))
+        .SetFontName(L"Arial", 0)
+        .SetFontSize(9)
+        .SetFontBold(TRUE)
+        .SetTransparent(TRUE);
+}
+
+void CSetupDlg::LayoutControls()
+{
+    RECT client;
+    GetClientRect(&client);
+    const int width = client.right - client.left;
+    const int right = client.right;
+    const UINT flags = SWP_NOZORDER | SWP_NOOWNERZORDER;
+
+    m_lblTitle.SetWindowPos(nullptr, 14, 7, width - 60, 15, flags);
+    m_lblStatus.SetWindowPos(nullptr, 35, 55, width - 70, 35, flags);
+    m_lblDetail.SetWindowPos(nullptr, 200, 170, width - 230, 60, flags);
+    m_btnClose.SizeToBitmap(right - 32, 11);
+    m_btnInstall.SizeToBitmap(right - 272, 380);
+    m_btnFinish.SizeToBitmap(right - 272, 380);
+    m_btnCancel.SizeToBitmap(right - 133, 380);
+    m_btnFinish.ShowWindow(SW_HIDE);
+    m_chkLaunch.SizeToBitmap(200, 235);
+    m_chkLaunch.ShowWindow(SW_HIDE);
+    m_progress.SetWindowPos(nullptr, 205, 235, width - 245, 30, flags | SWP_HIDEWINDOW);
+}
+
+void CSetupDlg::OnOK()
+{
+    if (m_bWorking)
+        return;
+    if (m_bFinished)
+        g_bLaunchApp = m_chkLaunch.GetCheck() != 0 ? 1 : 0;
+    CDialog::OnOK();
+}
+
+void CSetupDlg::OnCancel()
+{
+    if (m_bWorking)
+        return;
+    CDialog::OnCancel();
+}
+
+void CSetupDlg::OnCloseButton()
+{
+    // The platform's dialog handling turns the close command into IDCANCEL.
+    SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
+}
+
+void CSetupDlg::OnInstall()
+{
+    StartSetupThread(m_bUninstall);
+}
+
+void CSetupDlg::StartSetupThread(int mode)
+{
+    // One worker per dialog: a second press before the start notice, or
+    // Enter on the default button later, starts nothing.
+    if (m_bWorkerStarted)
+        return;
+    Compose(g_setupThreadParams.moduleDir, {m_szModuleDir});
+    g_setupThreadParams.dialog = m_hWnd;
+    g_setupThreadParams.mode = mode;
+    DWORD threadId = 0;
+    HANDLE thread = CreateThread(nullptr, 0, SetupThreadProc, &g_setupThreadParams, 0, &threadId);
+    if (thread == nullptr)
+        return;
+    CloseHandle(thread);   // nobody waits for it
+    m_bWorkerStarted = true;
+    m_bWorking = true;
+}
+
+LRESULT CSetupDlg::OnSetupProgress(WPARAM wParam, LPARAM lParam)
+{
+    const int code = static_cast<int>(wParam & 0xFF);
+    wchar_t headline[kTextChars];
+    wchar_t detail[kTextChars];
+    switch (code)
+    {
+    case kInstallStarted:
+    case kUninstallStarted:
+        m_progress.SendMessage(PBM_SETRANGE, 0, MAKELPARAM(0, 100));
+        m_progress.SendMessage(PBM_SETSTEP, kProgressStep);
+        m_progress.SendMessage(PBM_SETPOS, 0);
+        m_progress.ShowWindow(SW_SHOW);
+        m_btnInstall.EnableWindow(FALSE);
+        m_btnCancel.EnableWindow(FALSE);
+        m_btnClose.EnableWindow(FALSE);
+        LoadText(code == kInstallStarted ? IDS_INSTALL_WORKING : IDS_REMOVE_WORKING, headline);
+        LoadText(code == kInstallStarted ? IDS_COPYING : IDS_REMOVING, detail);
+        m_lblStatus.SetText(headline);
+        m_lblDetail.SetText(detail);
+        SetTimer(kProgressTimer, kProgressTickMs);
+        return 0;
+
+    case kInstallEnded:
+    case kUninstallEnded:
+        KillTimer(kProgressTimer);
+        m_bWorking = false;
+        LoadText(IDS_CLICK_FINISH, detail);
+        if (lParam == 1)
+        {
+            m_progress.SendMessage(PBM_SETPOS, 100);
+            if (code == kInstallEnded)
+            {
+                m_bFinished = 1;
+                m_progress.ShowWindow(SW_HIDE);
+                m_chkLaunch.ShowWindow(SW_SHOW);
+                m_chkLaunch.SetCheck(1);
+                LoadText(IDS_INSTALL_DONE, headline);
+            }
+            else
+            {
+                m_bRemovalCompleted = true;
+                LoadText(IDS_REMOVE_DONE, headline);
+            }
+        }
+        else
+        {
+            LoadText(code == kInstallEnded ? IDS_INSTALL_FAILED : IDS_REMOVE_FAILED, headline);
+        }
+        break;
+
+    case kInstallFailed:
+    case kUninstallFailed:
+        LoadText(IDS_CLICK_FINISH, detail);
+        LoadText(code == kInstallFailed ? IDS_INSTALL_FAILED : IDS_REMOVE_FAILED, headline);
+        break;
+
+    default:
+        return 0;
+    }
+
+    // The last screen.
+    m_lblStatus.SetText(headline);
+    m_lblDetail.SetText(detail);
+    m_btnInstall.ShowWindow(SW_HIDE);
+    m_btnCancel.EnableWindow(FALSE);
+    m_btnClose.EnableWindow(TRUE);
+    m_btnFinish.ShowWindow(SW_SHOW);
+    return 0;
+}
+
+void CSetupDlg::OnTimer(UINT_PTR nIDEvent)
+{
+    if (nIDEvent == kProgressTimer && m_progress.SendMessage(PBM_GETPOS) < kProgressHold)
+        m_progress.SendMessage(PBM_STEPIT);
+    Default();
+}
+
+void CSetupDlg::ApplyWindowShape()
+{
+    if (m_hBackground == nullptr || GetObjectW(m_hBackground, sizeof(m_bmBackground), &m_bmBackground) == 0)
+        return;   // without its picture the window keeps the template's size and shape
+    const int width = m_bmBackground.bmWidth;
+    const int height = m_bmBackground.bmHeight;
+
+    HDC windowDc = ::GetDC(m_hWnd);
+    HDC memory = CreateCompatibleDC(windowDc);
+    ::ReleaseDC(m_hWnd, windowDc);
+    HGDIOBJ previous = SelectObject(memory, m_hBackground);
+    HRGN shape = CreateRunRegion(memory, width, height, kShapeKey);
+    SelectObject(memory, previous);
+    DeleteDC(memory);
+    if (shape != nullptr && SetWindowRgn(shape, TRUE) == 0)
+        DeleteObject(shape);   // the window owns the region only when it took it
+
+    const int x = GetSystemMetrics(SM_CXSCREEN) / 2 - width / 2;
+    const int y = GetSystemMetrics(SM_CYSCREEN) / 2 - height / 2;
+    SetWindowPos(nullptr, x, y, width, height, 0);
+}
+
+BOOL CSetupDlg::OnEraseBkgnd(HDC hdc)
+{
+    if (m_hBackground == nullptr)
+        return static_cast<BOOL>(Default());
+    HDC memory = CreateCompatibleDC(hdc);
+    HGDIOBJ previous = SelectObject(memory, m_hBackground);
+    BitBlt(hdc, 0, 0, m_bmBackground.bmWidth, m_bmBackground.bmHeight, memory, 0, 0, SRCCOPY);
+    SelectObject(memory, previous);
+    DeleteDC(memory);
+    return TRUE;
+}
+
+void CSetupDlg::OnLButtonDown(UINT, LPARAM point)
+{
+    // Pressing the background drags the window as a caption would.
+    PostMessage(WM_NCLBUTTONDOWN, HTCAPTION, point);
+    Default();
+}
+
+void CSetupDlg::OnPaint()
+{
+    if (!IsIconic())
+    {
+        Default();
+        return;
+    }
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(m_hWnd, &paint);
+    SendMessage(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+    RECT client;
+    GetClientRect(&client);
+    const int x = (client.right - client.left - GetSystemMetrics(SM_CXICON) + 1) / 2;
+    const int y = (client.bottom - client.top - GetSystemMetrics(SM_CYICON) + 1) / 2;
+    DrawIcon(dc, x, y, m_hIcon);
+    EndPaint(m_hWnd, &paint);
+}
+
+HCURSOR CSetupDlg::OnQueryDragIcon()
+{
+    return static_cast<HCURSOR>(m_hIcon);
+}

@@ -1,0 +1,70 @@
+// The wizard: one borderless dialog, shaped and painted from its background
+// picture, that serves both the install and the uninstall mode.
+#pragma once
+
+#include <windows.h>
+
+#include "controls/bmp_btn_ctrl.h"
+#include "controls/skin_label.h"
+#include "framework/ctrls.h"
+#include "framework/dialog.h"
+
+class CSetupDlg : public CDialog
+{
+public:
+    // moduleDir is the folder of setup.exe with its final backslash.
+    CSetupDlg(const wchar_t* moduleDir, int bUninstall, CWnd* pParent = nullptr);
+    ~CSetupDlg() override;
+
+    // True once an uninstall sequence has run to its end in this dialog.
+    bool RemovalCompleted() const { return m_bRemovalCompleted; }
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+    void OnCancel() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+    // Message handlers.
+    void OnPaint();
+    HCURSOR OnQueryDragIcon();
+    void OnInstall();
+    LRESULT OnSetupProgress(WPARAM wParam, LPARAM lParam);
+    void OnTimer(UINT_PTR nIDEvent);
+    BOOL OnEraseBkgnd(HDC hdc);
+    void OnLButtonDown(UINT nFlags, LPARAM point);
+    void OnCloseButton();
+
+private:
+    void LoadSkinBitmaps();
+    void InitTexts();
+    void ApplyWindowShape();
+    void LayoutControls();
+    void StartSetupThread(int mode);
+
+    // Declared in the order of construction; destroyed in reverse.
+    BITMAP m_bmBackground = {};
+    HBITMAP m_hBackground = nullptr;
+    wchar_t m_szModuleDir[MAX_PATH];
+    wchar_t m_szTitle[MAX_PATH];
+    int m_bUninstall;
+    int m_bFinished = 0;
+    CBmpBtnCtrl m_chkLaunch;
+    CBmpBtnCtrl m_btnClose;
+    CSkinLabel m_lblTitle;
+    CProgressCtrl m_progress;
+    CSkinLabel m_lblDetail;
+    CBmpBtnCtrl m_btnFinish;
+    CBmpBtnCtrl m_btnCancel;
+    CSkinLabel m_lblStatus;
+    CBmpBtnCtrl m_btnInstall;
+    HICON m_hIcon = nullptr;
+
+    // One worker per dialog; while it runs the dialog cannot be closed, so
+    // no sequence is cut off half way.
+    bool m_bWorkerStarted = false;
+    bool m_bWorking = false;
+    bool m_bRemovalCompleted = false;
+};

@@ -1,0 +1,30 @@
+#include "wizard/setup_worker.h"
+
+#include "config/setup_config.h"
+#include "engine/install.h"
+#include "engine/uninstall.h"
+
+SetupThreadParams g_setupThreadParams;
+
+DWORD WINAPI SetupThreadProc(LPVOID parameter)
+{
+    // Everything the worker needs is copied before it does anything else.
+    const SetupThreadParams params = *static_cast<const SetupThreadParams*>(parameter);
+    SetupConfig config;
+    ReadSetupConfig(params.moduleDir, config);
+
+    // The end notice tells what happened: 1 only when the sequence completed.
+    if (params.mode != 0)
+    {
+        PostMessageW(params.dialog, WM_SETUP_PROGRESS, kUninstallStarted, 0);
+        bool removed = RunUninstall(config);
+        PostMessageW(params.dialog, WM_SETUP_PROGRESS, kUninstallEnded, removed ? 1 : 0);
+    }
+    else
+    {
+        PostMessageW(params.dialog, WM_SETUP_PROGRESS, kInstallStarted, 0);
+        bool installed = RunInstall(params.moduleDir, config);
+        PostMessageW(params.dialog, WM_SETUP_PROGRESS, kInstallEnded, installed ? 1 : 0);
+    }
+    return 1;
+}

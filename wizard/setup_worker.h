@@ -1,0 +1,32 @@
+// The worker thread of the wizard and the notices it posts to the dialog.
+#pragma once
+
+#include <windows.h>
+
+// Posted by the worker to the dialog: wParam's low byte is the code, lParam
+// the result of the work for the end notices (1 = completed).
+constexpr UINT WM_SETUP_PROGRESS = WM_USER + 100;
+
+enum SetupProgressCode
+{
+    kInstallStarted = 1,
+    kInstallEnded = 2,
+    kInstallFailed = 3,
+    kUninstallStarted = 4,
+    kUninstallEnded = 5,
+    kUninstallFailed = 6,
+};
+
+// What the worker is given: a copy is taken at its start.
+struct SetupThreadParams
+{
+    wchar_t moduleDir[MAX_PATH];   // the folder of setup.exe, with its final backslash
+    HWND dialog;                   // receives the notices
+    int mode;                      // 0 install, otherwise uninstall
+};
+
+extern SetupThreadParams g_setupThreadParams;
+
+// Reads its own configuration, posts the start notice, runs the install or
+// uninstall sequence and posts the end notice with the sequence's status.
+DWORD WINAPI SetupThreadProc(LPVOID parameter);

@@ -27,6 +27,7 @@ target_link_libraries(control_test_host PUBLIC framework)
 add_executable(controls_tests
   controls/bmp_btn_ctrl_test.cpp
   controls/framework_test.cpp
+  controls/gdi_leak_test.cpp
   controls/region_bitmap_test.cpp
   controls/skin_label_test.cpp
   $<TARGET_OBJECTS:control_test_resources>)

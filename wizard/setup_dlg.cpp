@@ -28,6 +28,17 @@ void LoadText(UINT id, wchar_t (&buffer)[N])
         buffer[0] = L'\0';
 }
 
+// The three labels: bold Arial over the background, each in its colour and size.
+void StyleLabel(CSkinLabel& label, const wchar_t* text, COLORREF colour, int points)
+{
+    label.SetText(text)
+        .SetTextColor(colour)
+        .SetFontName(L"Arial", 0)
+        .SetFontSize(points)
+        .SetFontBold(TRUE)
+        .SetTransparent(TRUE);
+}
+
 }  // namespace
 
 CSetupDlg::CSetupDlg(const wchar_t* moduleDir, int bUninstall, CWnd* pParent)
@@ -139,12 +150,7 @@ void CSetupDlg::InitTexts()
         if (!Compose(m_szTitle, {appName, suffix}))
             Compose(m_szTitle, {appName});
     }
-    m_lblTitle.SetText(m_szTitle)
-        .SetTextColor(RGB(85, 0, 0))
-        .SetFontName(L"Arial", 0)
-        .SetFontSize(11)
-        .SetFontBold(TRUE)
-        .SetTransparent(TRUE);
+    StyleLabel(m_lblTitle, m_szTitle, RGB(85, 0, 0), 11);
     SetWindowText(m_szTitle);
 
     wchar_t action[kCaptionChars];
@@ -173,18 +179,8 @@ void CSetupDlg::InitTexts()
     m_btnFinish.SetWindowText(finish);
     m_btnCancel.SetWindowText(cancel);
 
-    m_lblStatus.SetText(headline)
-        .SetTextColor(RGB(255, 255, 255))
-        .SetFontName(L"Arial", 0)
-        .SetFontSize(10)
-        .SetFontBold(TRUE)
-        .SetTransparent(TRUE);
-    m_lblDetail.SetText(detail)
-        .SetTextColor(RGB(255, 255, 255))
-        .SetFontName(L"Arial", 0)
-        .SetFontSize(9)
-        .SetFontBold(TRUE)
-        .SetTransparent(TRUE);
+    StyleLabel(m_lblStatus, headline, RGB(255, 255, 255), 10);
+    StyleLabel(m_lblDetail, detail, RGB(255, 255, 255), 9);
 }
 
 void CSetupDlg::LayoutControls()

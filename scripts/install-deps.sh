@@ -10,6 +10,7 @@ packages=(
   xvfb xdotool imagemagick fonts-wqy-microhei locales
   python3 python3-pil
   googletest
+  nsis   # makensis, for the peer installer of the benchmarks
 )
 
 missing=()

@@ -1,0 +1,763 @@
+// The Windows side of scripts/bench.sh. Starts the contenders, times them
+// with the performance counter, reads their peak memory, checks after every
+// run that each left the outcome it must, and appends one JSON line per
+// measurement to the output file. Every figure runs its contenders in turn
+// (A, B, C, A, B, C...), a warm-up round first, from a machine put back to
+// "never installed" before each run.
+//
+// usage: bench_driver.exe [options] FIGURE...
+// figures:
+//   install      silent install wall time: ours, the peer, the floor
+//   memory       peak working set of the same runs (polled, not timed)
+//   steps        where our install's time goes (install_steps.exe)
+//   uninstall    our whole uninstall with the stand-in uninstaller, from its
+//                start until the install folder is gone
+//   uninstall_wizard  the same with the uninstall wizard of the setup copy,
+//                from the press of Remove until the install folder is gone
+//   firstwindow  process start to the first painted window of each installer
+//   region       building the window region from bitmap 130
+//   startup      start and end of ours when it stops at once (its instance
+//                guard is taken) and of the floor given no arguments: what
+//                loading and initialising each program's imports costs
+//   noop         start and end of a program that does nothing: the platform's
+//                cost of one process, which every contender pays
+// options: --out FILE --rounds N --warmup N --dir INSTALL_DIR --source PKG_DIR
+//   --ours CMD --peer CMD --ours-window CMD --peer-window CMD (command lines)
+//   --floor EXE --steps EXE (given the payload folder and the rest by the driver)
+//   --uninstaller EXE --module EXE --reps N --shot-dir DIR
+//   --windows-version winxp|win7  (given to every contender through AppDefaults)
+//   --instance-mutex NAME  (our single-instance guard, for the startup figure)
+// Exit code 0 when every run did what it must, 1 when one did not.
+#include <windows.h>
+#include <psapi.h>
+#include <shlobj.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bench/driver/bench_output.h"
+#include "bench/driver/region_figure.h"
+#include "engine/payload_lists.h"
+#include "tests/support/windows_side.h"
+
+namespace {
+
+struct Options
+{
+    std::wstring out, dir, source, ours, peer, floor, oursWindow, peerWindow, steps, uninstaller, module,
+        shotDir, windowsVersion, instanceMutex;
+    int rounds = 5;
+    int warmup = 1;
+    int reps = 50;
+    DWORD timeoutMs = 120000;
+    std::vector<std::wstring> figures;
+};
+
+// The machine under test: where the installation goes and what names it uses.
+struct Target
+{
+    std::wstring dir;      // install folder, no final backslash
+    std::wstring source;   // payload folder, with its final backslash
+    std::wstring appExe;
+    std::wstring appName;
+    std::wstring folderName;
+    std::wstring regBase;  // ...\CurrentVersion\ in the view a 32-bit program writes
+    std::wstring Desktop() const { return SpecialFolderPath(CSIDL_DESKTOPDIRECTORY) + L"\\" + appName + L".lnk"; }
+    std::wstring Group() const { return SpecialFolderPath(CSIDL_COMMON_PROGRAMS) + L"\\" + appName; }
+    std::wstring UninstallKey() const { return regBase + L"Uninstall\\" + folderName; }
+    // The payload folder as a quoted argument can take it: a final
+    // backslash before the closing quote would escape the quote.
+    std::wstring SourceArgument() const { return source.substr(0, source.size() - 1); }
+};
+
+std::wstring Quoted(const std::wstring& text)
+{
+    return L"\"" + text + L"\"";
+}
+
+bool g_failed = false;
+
+void Fail(const BenchOutput& out, const std::string& figure, const std::wstring& what)
+{
+    g_failed = true;
+    out.Line(Json().Str("figure", figure).Str("error", what));
+    fwprintf(stderr, L"bench_driver: %hs: %ls\n", figure.c_str(), what.c_str());
+}
+
+// Back to a machine on which nothing was ever installed.
+void Reset(const Target& t)
+{
+    EndProcesses(t.appExe.c_str());
+    RemoveTree(t.dir);
+    RegDeleteKeyExW(HKEY_LOCAL_MACHINE, t.UninstallKey().c_str(), KEY_WOW64_64KEY, 0);
+    HKEY run = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, (t.regBase + L"Run").c_str(), 0, KEY_WRITE | KEY_WOW64_64KEY, &run) == 0)
+    {
+        RegDeleteValueW(run, t.appName.c_str());
+        RegCloseKey(run);
+    }
+    DeleteFileW(t.Desktop().c_str());
+    RemoveTree(t.Group());
+    DeleteFileW(L"c:\\KqUninst.bat");
+}
+
+// ---------------------------------------------------------------- outcome
+
+uint64_t Fnv1a(const std::string& bytes)
+{
+    uint64_t hash = 1469598103934665603ull;
+    for (unsigned char c : bytes)
+        hash = (hash ^ c) * 1099511628211ull;
+    return hash;
+}
+
+// Every file below folder, as path relative to root -> hash of its bytes.
+void HashTree(const std::wstring& root, const std::wstring& relative, std::map<std::wstring, uint64_t>& files)
+{
+    const std::wstring folder = relative.empty() ? root : root + L"\\" + relative;
+    for (const std::wstring& name : ListFolder(folder))
+    {
+        const std::wstring rel = relative.empty() ? name : relative + L"\\" + name;
+        const std::wstring path = root + L"\\" + rel;
+        if (GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_DIRECTORY)
+        {
+            files[rel + L"\\"] = 0;   // folders count too, empty or not
+            HashTree(root, rel, files);
+        }
+        else
+        {
+            std::string bytes;
+            files[rel] = ReadBytes(path, bytes) ? Fnv1a(bytes) : 0;
+        }
+    }
+}
+
+// What an install left on the machine: its files, its registry values, its shortcuts.
+struct Outcome
+{
+    std::map<std::wstring, uint64_t> files;
+    std::map<std::wstring, std::wstring> entries;   // registry values and shortcuts, by a readable name
+};
+
+Outcome ReadOutcome(const Target& t)
+{
+    Outcome o;
+    HashTree(t.dir, L"", o.files);
+    for (const std::wstring& name : RegValueNames(HKEY_LOCAL_MACHINE, t.UninstallKey(), KEY_WOW64_64KEY))
+    {
+        std::wstring data;
+        ReadRegString(HKEY_LOCAL_MACHINE, t.UninstallKey(), name, data, KEY_WOW64_64KEY);
+        o.entries[L"Uninstall key: " + name] = data;
+    }
+    std::wstring run;
+    if (ReadRegString(HKEY_LOCAL_MACHINE, t.regBase + L"Run", t.appName, run, KEY_WOW64_64KEY))
+        o.entries[L"Run value"] = run;
+    auto link = [&](const std::wstring& label, const std::wstring& path) {
+        std::wstring target, args;
+        if (ReadShortcut(path, target, args))
+            o.entries[label] = target + L" | " + args;
+    };
+    link(L"desktop shortcut", t.Desktop());
+    for (const std::wstring& name : ListFolder(t.Group()))
+        link(L"group: " + name, t.Group() + L"\\" + name);
+    return o;
+}
+
+// The installed layout: every target file with the source file it comes from.
+std::map<std::wstring, uint64_t> ExpectedFiles(const Target& t)
+{
+    std::vector<std::pair<std::wstring, std::wstring>> layout = {
+        {t.appExe, L"Application\\" + t.appExe},
+        {L"mingwm10.dll", L"Application\\mingwm10.dll"},
+        {L"setup.ini", L"setup.ini"},
+        {L"Uninstall\\setup.exe", L"setup.exe"},
+        {L"Uninstall\\setup.ini", L"setup.ini"},
+    };
+    for (const wchar_t* name : TranslationFiles)
+        layout.push_back({std::wstring(L"Translations\\") + name, std::wstring(L"Application\\Translations\\") + name});
+    for (const wchar_t* name : SetupLibraries)
+        layout.push_back({std::wstring(L"Uninstall\\") + name, name});
+    for (const wchar_t* name : ImageFiles)
+        layout.push_back({name, std::wstring(L"Application\\") + name});
+
+    std::map<std::wstring, uint64_t> files = {{L"Images\\", 0}, {L"Translations\\", 0}, {L"Uninstall\\", 0}};
+    for (const auto& entry : layout)
+    {
+        std::string bytes;
+        files[entry.first] = ReadBytes(t.source + entry.second, bytes) ? Fnv1a(bytes) : 0;
+    }
+    return files;
+}
+
+// The first difference between what was found and what must be, or "".
+template <typename Map>
+std::wstring FirstDifference(const Map& found, const Map& expected)
+{
+    for (const auto& e : expected)
+    {
+        auto f = found.find(e.first);
+        if (f == found.end())
+            return L"missing " + e.first;
+        if (!(f->second == e.second))
+            return L"differs: " + e.first;
+    }
+    for (const auto& f : found)
+    {
+        if (expected.find(f.first) == expected.end())
+            return L"unexpected " + f.first;
+    }
+    return L"";
+}
+
+// ---------------------------------------------------------------- processes
+
+struct Run
+{
+    bool started = false;
+    bool ended = false;
+    DWORD exitCode = 0;
+    double ms = 0;
+    double peakKb = 0;   // only when polled
+};
+
+// The process's peak working set so far, in KB (0 when it cannot be read).
+double PeakWorkingSetKb(HANDLE process)
+{
+    PROCESS_MEMORY_COUNTERS counters = {};
+    counters.cb = sizeof(counters);
+    return GetProcessMemoryInfo(process, &counters, sizeof(counters)) ? counters.PeakWorkingSetSize / 1024.0 : 0;
+}
+
+// Starts commandLine and waits for its end; wall time from just before
+// CreateProcessW to the end of the wait. With pollMemory the process's peak
+// working set is read every millisecond while it runs: Wine reports no
+// counters for a process that has ended.
+Run RunProcess(const std::wstring& commandLine, DWORD timeoutMs, bool pollMemory = false)
+{
+    Run r;
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process = {};
+    std::wstring line = commandLine;
+    Stopwatch clock;
+    if (!CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return r;
+    r.started = true;
+    DWORD wait;
+    if (pollMemory)
+    {
+        Stopwatch limit;
+        while ((wait = WaitForSingleObject(process.hProcess, 1)) == WAIT_TIMEOUT && limit.Elapsed() < timeoutMs)
+            r.peakKb = std::max(r.peakKb, PeakWorkingSetKb(process.hProcess));
+    }
+    else
+    {
+        wait = WaitForSingleObject(process.hProcess, timeoutMs);
+    }
+    r.ms = clock.Elapsed();
+    r.ended = wait == WAIT_OBJECT_0;
+    if (r.ended)
+        GetExitCodeProcess(process.hProcess, &r.exitCode);
+    else
+        TerminateProcess(process.hProcess, 1);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return r;
+}
+
+std::wstring ExeName(const std::wstring& commandLine)
+{
+    std::wstring program = commandLine[0] == L'"' ? commandLine.substr(1, commandLine.find(L'"', 1) - 1)
+                                                  : commandLine.substr(0, commandLine.find(L' '));
+    return program.substr(program.rfind(L'\\') + 1);
+}
+
+// Wine reports to each program the Windows version its AppDefaults key names.
+void SetReportedVersion(const std::wstring& exeName, const std::wstring& version)
+{
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, (L"Software\\Wine\\AppDefaults\\" + exeName).c_str(), 0, nullptr, 0,
+                        KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS)
+        return;
+    RegSetValueExW(key, L"Version", 0, REG_SZ, reinterpret_cast<const BYTE*>(version.c_str()),
+                   static_cast<DWORD>((version.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(key);
+}
+
+struct Contender
+{
+    const char* name;
+    std::wstring command;
+    bool installs;   // registry values and shortcuts as well as files
+};
+
+// ---------------------------------------------------------------- figures
+
+// install and memory: each contender's silent install from a clean machine,
+// checked against the layout; ours and the peer must also agree on every
+// registry value and shortcut.
+void InstallFigure(const Options& opt, const Target& t, const BenchOutput& out, bool memory)
+{
+    const char* figure = memory ? "memory" : "install";
+    const std::wstring floor = opt.floor.empty() ? L""
+                                                 : Quoted(opt.floor) + L" " + Quoted(t.SourceArgument()) + L" " +
+                                                       Quoted(t.dir) + L" " + t.appExe;
+    const std::vector<Contender> contenders = {
+        {"ours", opt.ours, true}, {"peer", opt.peer, true}, {"floor", floor, false}};
+    const auto expectedFiles = ExpectedFiles(t);
+    std::map<std::wstring, std::wstring> reference;   // ours, first run
+    bool haveReference = false;
+    for (int round = 0; round < opt.warmup + opt.rounds; ++round)
+    {
+        for (const Contender& c : contenders)
+        {
+            if (c.command.empty())
+                continue;
+            Reset(t);
+            Run r = RunProcess(c.command, opt.timeoutMs, memory);
+            Outcome o = ReadOutcome(t);
+            std::wstring problem;
+            if (!r.started || !r.ended || r.exitCode != 0)
+                problem = L"did not complete (exit code " + std::to_wstring(r.exitCode) + L")";
+            else if (!(problem = FirstDifference(o.files, expectedFiles)).empty())
+                problem = L"files: " + problem;
+            else if (c.installs && !haveReference)
+            {
+                // A reference that misses an entry would let both miss it.
+                if (o.entries.size() != 9)
+                    problem = L"expected 5 uninstall values, the Run value and 3 shortcuts, found " +
+                              std::to_wstring(o.entries.size());
+                reference = o.entries;
+                haveReference = true;
+            }
+            else if (c.installs && !(problem = FirstDifference(o.entries, reference)).empty())
+                problem = L"registry or shortcuts: " + problem;
+            Json record;
+            record.Str("figure", figure).Str("contender", c.name).Num("round", round).Bool("warmup",
+                                                                                          round < opt.warmup);
+            if (memory)
+                record.Num("peak_kb", r.peakKb);
+            else
+                record.Num("ms", r.ms);
+            record.Num("exit", r.exitCode).Bool("ok", problem.empty());
+            out.Line(record);
+            if (!problem.empty())
+                Fail(out, figure, std::wstring(c.name, c.name + strlen(c.name)) + L": " + problem);
+        }
+    }
+    Reset(t);
+}
+
+// steps: our install sequence step by step, in its own process.
+void StepsFigure(const Options& opt, const Target& t, const BenchOutput& out)
+{
+    for (int round = 0; round < opt.warmup + opt.rounds; ++round)
+    {
+        Reset(t);
+        Run r = RunProcess(Quoted(opt.steps) + L" " + Quoted(t.SourceArgument()) + L" " + Quoted(opt.out) + L" " +
+                               std::to_wstring(round) + (round < opt.warmup ? L" 1" : L" 0"),
+                           opt.timeoutMs);
+        out.Line(Json().Str("figure", "install_steps").Str("step", "whole process, start to end").Num("round", round)
+                     .Bool("warmup", round < opt.warmup).Num("ms", r.ms));
+        if (!r.ended || r.exitCode != 0)
+            Fail(out, "install_steps", L"the step clock did not complete");
+    }
+    Reset(t);
+}
+
+struct WindowSearch
+{
+    DWORD pid;
+    HWND found;
+};
+
+BOOL CALLBACK FindVisibleWindowOf(HWND window, LPARAM param)
+{
+    auto* search = reinterpret_cast<WindowSearch*>(param);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    if (pid == search->pid && IsWindowVisible(window))
+    {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// A visible top-level window of the process, or null.
+HWND VisibleWindowOf(DWORD pid)
+{
+    WindowSearch search = {pid, nullptr};
+    EnumWindows(FindVisibleWindowOf, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// Presses a button of another process's dialog as a click does: the
+// dialog gets the button's BN_CLICKED notice.
+void PressButton(HWND dialog, int id)
+{
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+}
+
+// Waits until ready() holds or the process ends; false when it did not hold.
+template <typename Ready>
+bool WaitWhileRunning(HANDLE process, const Stopwatch& clock, DWORD timeoutMs, Ready ready)
+{
+    while (!ready())
+    {
+        if (WaitForSingleObject(process, 1) == WAIT_OBJECT_0 || clock.Elapsed() >= timeoutMs)
+            return ready();
+    }
+    return true;
+}
+
+// uninstall and uninstall_wizard: install ours (not timed), then start the
+// Programs-list command and time until the install folder is gone.
+//   uninstall: with the stand-in uninstaller in the setup copy's place; the
+//     clock starts with its process.
+//   uninstall_wizard: with the real setup copy; the driver presses Remove as
+//     soon as the wizard shows it and Finish as soon as the last screen shows
+//     it; the clock starts with the press of Remove. A setup.exe that shows no
+//     wizard is reported as such, with no time.
+void UninstallFigure(const Options& opt, const Target& t, const BenchOutput& out, bool wizard)
+{
+    const char* figure = wizard ? "uninstall_wizard" : "uninstall";
+    for (int round = 0; round < opt.warmup + opt.rounds; ++round)
+    {
+        Reset(t);
+        Run install = RunProcess(opt.ours, opt.timeoutMs);
+        std::wstring command;
+        if (!install.ended || install.exitCode != 0 ||
+            (!wizard && !CopyFileW(opt.uninstaller.c_str(), (t.dir + L"\\Uninstall\\setup.exe").c_str(), FALSE)) ||
+            !ReadRegString(HKEY_LOCAL_MACHINE, t.UninstallKey(), L"UninstallString", command, KEY_WOW64_64KEY))
+        {
+            Fail(out, figure, L"could not prepare an installation to remove");
+            continue;
+        }
+        STARTUPINFOW startup = {};
+        startup.cb = sizeof(startup);
+        PROCESS_INFORMATION process = {};
+        Stopwatch clock;
+        if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                            &process))
+        {
+            Fail(out, figure, L"the uninstaller did not start: " + command);
+            continue;
+        }
+        std::string status = "done";
+        double finishedMs = 0;
+        if (wizard)
+        {
+            HWND dialog = nullptr;
+            auto removeShown = [&] {
+                dialog = VisibleWindowOf(process.dwProcessId);
+                HWND remove = dialog != nullptr ? GetDlgItem(dialog, 1000) : nullptr;
+                return remove != nullptr && IsWindowVisible(remove) && IsWindowEnabled(remove);
+            };
+            auto finishShown = [&] {
+                HWND finish = GetDlgItem(dialog, IDOK);
+                return finish != nullptr && IsWindowVisible(finish) && IsWindowEnabled(finish);
+            };
+            if (!WaitWhileRunning(process.hProcess, clock, opt.timeoutMs, removeShown))
+                status = "no wizard";
+            else
+            {
+                clock.Restart();
+                PressButton(dialog, 1000);
+                if (!WaitWhileRunning(process.hProcess, clock, opt.timeoutMs, finishShown))
+                    status = "no last screen";
+                else
+                {
+                    finishedMs = clock.Elapsed();
+                    PressButton(dialog, IDOK);
+                }
+            }
+        }
+        double peakKb = 0;
+        while (WaitForSingleObject(process.hProcess, 1) == WAIT_TIMEOUT && clock.Elapsed() < opt.timeoutMs)
+            peakKb = std::max(peakKb, PeakWorkingSetKb(process.hProcess));
+        const double processMs = clock.Elapsed();
+        DWORD exitCode = 1;
+        if (WaitForSingleObject(process.hProcess, 0) != WAIT_OBJECT_0)
+            TerminateProcess(process.hProcess, 1);
+        GetExitCodeProcess(process.hProcess, &exitCode);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+        if (status == "no wizard")
+        {
+            out.Line(Json().Str("figure", figure).Str("contender", "ours").Num("round", round)
+                         .Bool("warmup", round < opt.warmup).Str("status", status));
+            continue;
+        }
+        while (Exists(t.dir) && clock.Elapsed() < opt.timeoutMs)
+            Sleep(1);
+        const double goneMs = clock.Elapsed();
+        // The script deletes itself last; the next run needs it gone.
+        while (Exists(L"c:\\KqUninst.bat") && clock.Elapsed() < opt.timeoutMs)
+            Sleep(1);
+
+        Outcome left = ReadOutcome(t);
+        std::wstring problem;
+        if (status != "done")
+            problem = std::wstring(status.begin(), status.end());
+        else if (exitCode != 0)
+            problem = L"the uninstaller ended with " + std::to_wstring(exitCode);
+        else if (Exists(t.dir))
+            problem = L"the install folder is still there";
+        else if (!left.entries.empty())
+            problem = L"left behind: " + left.entries.begin()->first;
+        Json record;
+        record.Str("figure", figure).Str("contender", wizard ? "ours" : "ours (stand-in uninstaller)");
+        record.Num("round", round).Bool("warmup", round < opt.warmup).Str("status", status).Num("ms", goneMs);
+        record.Num("process_ms", processMs).Num("peak_kb", peakKb).Bool("ok", problem.empty());
+        if (wizard)
+            record.Num("sequence_ms", finishedMs);
+        out.Line(record);
+        if (!problem.empty())
+            Fail(out, figure, problem);
+    }
+    Reset(t);
+}
+
+BOOL CALLBACK FindUnpaintedChild(HWND child, LPARAM param)
+{
+    if (IsWindowVisible(child) && GetUpdateRect(child, nullptr, FALSE))
+    {
+        *reinterpret_cast<bool*>(param) = true;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+bool NothingToPaint(HWND window)
+{
+    if (!IsWindowVisible(window) || GetUpdateRect(window, nullptr, FALSE))
+        return false;
+    bool pending = false;
+    EnumChildWindows(window, FindUnpaintedChild, reinterpret_cast<LPARAM>(&pending));
+    return !pending;
+}
+
+// Painted: visible, neither the window nor a visible child of it has a part
+// waiting for its WM_PAINT, and the window's thread has finished the paint
+// it may be in. BeginPaint empties the update region before the drawing, so
+// an empty region alone can be seen halfway through the last paint; a
+// message sent to the window returns only once that paint has returned.
+bool IsPainted(HWND window)
+{
+    DWORD_PTR answer = 0;
+    return NothingToPaint(window) &&
+           SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 1000, &answer) != 0 &&
+           NothingToPaint(window);
+}
+
+// firstwindow: from just before CreateProcessW until a window of the new
+// process is visible and painted. The installer is then ended: only its
+// first page counts. A contender that ends without showing any window is
+// reported as such, with no time.
+void FirstWindowFigure(const Options& opt, const Target& t, const BenchOutput& out)
+{
+    const std::vector<Contender> contenders = {{"ours", opt.oursWindow, false}, {"peer", opt.peerWindow, false}};
+    for (int round = 0; round < opt.warmup + opt.rounds; ++round)
+    {
+        for (const Contender& c : contenders)
+        {
+            if (c.command.empty())
+                continue;
+            Reset(t);
+            STARTUPINFOW startup = {};
+            startup.cb = sizeof(startup);
+            PROCESS_INFORMATION process = {};
+            std::wstring line = c.command;
+            Stopwatch clock;
+            if (!CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                                &process))
+            {
+                Fail(out, "firstwindow", L"could not start " + c.command);
+                continue;
+            }
+            std::string status = "ended without a window";
+            double ms = 0;
+            if (WaitWhileRunning(process.hProcess, clock, opt.timeoutMs, [&] {
+                    HWND window = VisibleWindowOf(process.dwProcessId);
+                    return window != nullptr && IsPainted(window);
+                }))
+            {
+                ms = clock.Elapsed();
+                status = "painted";
+            }
+            else if (WaitForSingleObject(process.hProcess, 0) != WAIT_OBJECT_0)
+            {
+                status = "timeout";
+            }
+            if (status == "painted" && round == opt.warmup && !opt.shotDir.empty())
+                SaveScreenshot(opt.shotDir + L"\\first_window_" + std::wstring(c.name, c.name + strlen(c.name)) +
+                           L".bmp");
+            TerminateProcess(process.hProcess, 0);
+            WaitForSingleObject(process.hProcess, 10000);
+            CloseHandle(process.hThread);
+            CloseHandle(process.hProcess);
+
+            Json record;
+            record.Str("figure", "firstwindow").Str("contender", c.name).Num("round", round);
+            record.Bool("warmup", round < opt.warmup).Str("status", status);
+            if (status == "painted")
+                record.Num("ms", ms);
+            out.Line(record);
+            // Only the peer must show a window now: ours has no wizard yet,
+            // and its row says so instead of a number.
+            if (status != "painted" && std::string(c.name) == "peer")
+                Fail(out, "firstwindow", L"the peer showed no painted window: " + std::wstring(status.begin(),
+                                                                                              status.end()));
+        }
+    }
+    Reset(t);
+}
+
+void StartupFigure(const Options& opt, const BenchOutput& out)
+{
+    // With the guard taken, setup.exe ends right after its start-up with
+    // "another setup is running"; the floor ends at once without arguments.
+    HANDLE guard = CreateMutexW(nullptr, TRUE, opt.instanceMutex.c_str());
+    if (guard == nullptr || opt.instanceMutex.empty())
+    {
+        Fail(out, "startup", L"cannot take the instance guard");
+        return;
+    }
+    const struct { const char* name; std::wstring command; DWORD exitCode; } contenders[] = {
+        {"ours", opt.ours, 1618}, {"floor", Quoted(opt.floor), 2}};
+    for (int round = 0; round < opt.warmup + opt.rounds; ++round)
+    {
+        for (const auto& c : contenders)
+        {
+            Run r = RunProcess(c.command, opt.timeoutMs);
+            const bool ok = r.ended && r.exitCode == c.exitCode;
+            out.Line(Json().Str("figure", "startup").Str("contender", c.name).Num("round", round)
+                         .Bool("warmup", round < opt.warmup).Num("ms", r.ms).Num("exit", r.exitCode).Bool("ok", ok));
+            if (!ok)
+                Fail(out, "startup", std::wstring(c.name, c.name + strlen(c.name)) + L" ended with " +
+                                         std::to_wstring(r.exitCode) + L", not " + std::to_wstring(c.exitCode));
+        }
+    }
+    CloseHandle(guard);
+}
+
+void NoopFigure(const Options& opt, const BenchOutput& out)
+{
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    for (int round = 0; round < opt.warmup + opt.rounds; ++round)
+    {
+        Run r = RunProcess(L"\"" + std::wstring(self) + L"\" noop-child", opt.timeoutMs);
+        out.Line(Json().Str("figure", "noop").Str("contender", "empty process").Num("round", round).Bool(
+            "warmup", round < opt.warmup).Num("ms", r.ms));
+        if (!r.ended || r.exitCode != 0)
+            Fail(out, "noop", L"the empty process failed");
+    }
+}
+
+bool ParseOptions(int argc, wchar_t** argv, Options& opt)
+{
+    const std::map<std::wstring, std::wstring*> strings = {
+        {L"--out", &opt.out},           {L"--dir", &opt.dir},
+        {L"--source", &opt.source},     {L"--ours", &opt.ours},
+        {L"--peer", &opt.peer},         {L"--floor", &opt.floor},
+        {L"--ours-window", &opt.oursWindow}, {L"--peer-window", &opt.peerWindow},
+        {L"--steps", &opt.steps},       {L"--uninstaller", &opt.uninstaller},
+        {L"--module", &opt.module},     {L"--shot-dir", &opt.shotDir},
+        {L"--windows-version", &opt.windowsVersion}, {L"--instance-mutex", &opt.instanceMutex}};
+    const std::map<std::wstring, int*> numbers = {
+        {L"--rounds", &opt.rounds}, {L"--warmup", &opt.warmup}, {L"--reps", &opt.reps}};
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::wstring arg = argv[i];
+        auto s = strings.find(arg);
+        auto n = numbers.find(arg);
+        if (s != strings.end() && i + 1 < argc)
+            *s->second = argv[++i];
+        else if (n != numbers.end() && i + 1 < argc)
+            *n->second = _wtoi(argv[++i]);
+        else if (arg.compare(0, 2, L"--") == 0)
+            return false;
+        else
+            opt.figures.push_back(arg);
+    }
+    return !opt.out.empty() && !opt.figures.empty();
+}
+
+Target MakeTarget(const Options& opt)
+{
+    Target t;
+    t.dir = opt.dir;
+    t.source = opt.source;
+    if (!t.source.empty() && t.source.back() != L'\\')
+        t.source += L'\\';
+    const std::wstring ini = t.source + L"setup.ini";
+    auto read = [&](const wchar_t* section, const wchar_t* key) {
+        wchar_t value[MAX_PATH] = L"";
+        GetPrivateProfileStringW(section, key, L"", value, MAX_PATH, ini.c_str());
+        return std::wstring(value);
+    };
+    t.appExe = read(L"Customized_Setting", L"APPFileName");
+    t.folderName = read(L"Customized_Setting", L"APPFolderName");
+    t.appName = read(L"Startup", L"AppName");
+    BOOL wow64 = FALSE;
+    IsWow64Process(GetCurrentProcess(), &wow64);
+    t.regBase = wow64 ? L"SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\"
+                      : L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\";
+    return t;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    if (argc == 2 && std::wstring(argv[1]) == L"noop-child")
+        return 0;
+    Options opt;
+    if (!ParseOptions(argc, argv, opt))
+    {
+        fwprintf(stderr, L"usage: bench_driver.exe --out FILE [options] FIGURE...\n");
+        return 2;
+    }
+    const BenchOutput out(opt.out);
+    const Target t = MakeTarget(opt);
+    if (!opt.windowsVersion.empty())
+    {
+        for (const std::wstring* command : {&opt.ours, &opt.peer, &opt.oursWindow, &opt.peerWindow})
+        {
+            if (!command->empty())
+                SetReportedVersion(ExeName(*command), opt.windowsVersion);
+        }
+        for (const std::wstring* program : {&opt.floor, &opt.steps})
+        {
+            if (!program->empty())
+                SetReportedVersion(ExeName(Quoted(*program)), opt.windowsVersion);
+        }
+    }
+
+    for (const std::wstring& figure : opt.figures)
+    {
+        if (figure == L"install" || figure == L"memory")
+            InstallFigure(opt, t, out, figure == L"memory");
+        else if (figure == L"steps")
+            StepsFigure(opt, t, out);
+        else if (figure == L"uninstall")
+            UninstallFigure(opt, t, out, false);
+        else if (figure == L"uninstall_wizard")
+            UninstallFigure(opt, t, out, true);
+        else if (figure == L"firstwindow")
+            FirstWindowFigure(opt, t, out);
+        else if (figure == L"region")
+            g_failed |= !RegionFigure(opt.module, opt.reps, out);
+        else if (figure == L"startup")
+            StartupFigure(opt, out);
+        else if (figure == L"noop")
+            NoopFigure(opt, out);
+        else
+            Fail(out, "driver", L"unknown figure " + figure);
+    }
+    return g_failed ? 1 : 0;
+}

@@ -1,0 +1,71 @@
+// A per-step clock of the silent install: runs the steps of the install
+// sequence one by one, as the sequence runs them on NT 5.x (no service
+// tool), and appends one JSON line per step with its milliseconds to the
+// output file. It tells where an install's time goes; the figure that counts
+// is the whole of setup.exe's run.
+//
+// usage: install_steps.exe SOURCE_DIR OUT_FILE ROUND WARMUP(0|1)
+#include <windows.h>
+
+#include <string>
+
+#include "app/platform_probes.h"
+#include "bench/driver/bench_output.h"
+#include "config/compose.h"
+#include "config/process_flags.h"
+#include "config/setup_config.h"
+#include "engine/install.h"
+#include "engine/process.h"
+#include "engine/registration.h"
+#include "engine/shortcuts.h"
+
+int wmain(int argc, wchar_t** argv)
+{
+    if (argc != 5)
+        return 2;
+    std::wstring src = argv[1];
+    if (src.back() != L'\\')
+        src += L'\\';
+    BenchOutput out(argv[2]);
+    const int round = _wtoi(argv[3]);
+    const bool warmup = _wtoi(argv[4]) != 0;
+
+    Stopwatch clock;
+    auto step = [&](const char* name) {
+        out.Line(Json().Str("figure", "install_steps").Str("step", name).Num("round", round).Bool("warmup", warmup)
+                     .Num("ms", clock.Lap()));
+    };
+
+    g_bIsWow64 = IsRunningUnderWow64();
+    g_bIsNT6 = IsWindowsNT6();
+    step("platform probes");
+    if (g_bIsNT6)
+    {
+        // The steps below are the NT 5.x sequence only.
+        out.Line(Json().Str("figure", "install_steps").Str("error", "the platform reports NT 6.x"));
+        return 1;
+    }
+
+    SetupConfig config;
+    ReadSetupConfig(src.c_str(), config);
+    step("read setup.ini");
+    CloseRunningApp(config.AppName);
+    step("close running application");
+    bool complete = CopyPayload(src.c_str(), config);
+    step("copy payload");
+    complete &= RegisterInstallation(config);
+    step("registry values");
+
+    wchar_t appPath[MAX_PATH];
+    wchar_t uninstaller[MAX_PATH];
+    if (!Compose(appPath, {config.InstallPath, L"\\", config.APPFileName}) ||
+        !Compose(uninstaller, {config.InstallPath, L"\\Uninstall\\setup.exe"}))
+        return 1;
+    CreateDesktopShortcut(appPath, config.AppName);
+    step("desktop shortcut");
+    CreateProgramsShortcut(config.AppName, appPath, config.AppName, nullptr);
+    step("program group: application shortcut");
+    CreateProgramsShortcut(config.AppName, uninstaller, L"Uninstall", L"delpkg");
+    step("program group: Uninstall shortcut");
+    return complete ? 0 : 1;
+}

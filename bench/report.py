@@ -1,0 +1,245 @@
+#!/usr/bin/env python3
+"""Turns the benchmark's raw measurements into one table of medians and
+ratios (ours against the peer and against the floor), prints it and writes it
+as JSON. Sizes are read from the built programs' PE section tables.
+
+usage: report.py --raw RAW.jsonl --stage STAGE_DIR --json RESULTS.json [--quick]
+
+Exit code 1 when a run failed (the driver wrote an error record) or a figure
+has no measurement at all; the goals are reported, never enforced.
+"""
+import argparse
+import json
+import os
+import statistics
+import struct
+import sys
+
+NSIS_STUB = "/usr/share/nsis/Stubs/zlib-x86-unicode"   # the peer's exehead: zlib, Unicode, x86
+FRAME_MS = 1000 / 60
+
+
+def pe_layout(path):
+    """(file size, bytes in .rsrc, bytes of the PE image outside .rsrc, bytes appended after the image)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    pe = struct.unpack_from("<I", data, 0x3C)[0]
+    if data[pe:pe + 4] != b"PE\0\0":
+        raise SystemExit(f"{path} is no PE file")
+    sections, optional_size = struct.unpack_from("<H", data, pe + 6)[0], struct.unpack_from("<H", data, pe + 20)[0]
+    optional = pe + 24
+    size_of_headers = struct.unpack_from("<I", data, optional + 60)[0]
+    table = optional + optional_size
+    rsrc, image_end, raw_total = 0, size_of_headers, 0
+    for i in range(sections):
+        entry = table + 40 * i
+        name = data[entry:entry + 8].rstrip(b"\0").decode("ascii", "replace")
+        raw_size, raw_pointer = struct.unpack_from("<II", data, entry + 16)
+        if raw_size == 0:
+            continue
+        image_end = max(image_end, raw_pointer + raw_size)
+        raw_total += raw_size
+        if name == ".rsrc":
+            rsrc = raw_size
+    return {"file": len(data), "rsrc": rsrc, "code_data": image_end - rsrc, "image": image_end,
+            "appended": len(data) - image_end}
+
+
+def load(raw_path):
+    records = []
+    with open(raw_path, encoding="utf-8") as f:
+        for line in f:
+            if line.strip():
+                records.append(json.loads(line))
+    return records
+
+
+def median(records, figure, contender, field="ms"):
+    values = [r[field] for r in records
+              if r.get("figure") == figure and r.get("contender") == contender and not r.get("warmup")
+              and field in r and r.get("ok", True)]
+    return (statistics.median(values), len(values)) if values else (None, 0)
+
+
+def spread(records):
+    """Every measured series with its size, median, minimum and maximum: how far to trust a median."""
+    series = {}
+    for r in records:
+        if r.get("warmup") or "error" in r or not r.get("ok", True):
+            continue
+        for field in ("ms", "peak_kb", "process_ms"):
+            if field in r:
+                key = f"{r['figure']} / {r.get('contender', r.get('step', ''))} / {field}"
+                series.setdefault(key, []).append(r[field])
+    return {k: {"n": len(v), "median": statistics.median(v), "min": min(v), "max": max(v)}
+            for k, v in series.items()}
+
+
+def ratio(a, b):
+    return a / b if a is not None and b not in (None, 0) else None
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--raw", required=True)
+    parser.add_argument("--stage", required=True)
+    parser.add_argument("--json", required=True)
+    parser.add_argument("--quick", action="store_true")
+    args = parser.parse_args()
+
+    records = load(args.raw) if os.path.exists(args.raw) else []
+    errors = [r for r in records if "error" in r]
+    rows = []
+    missing = []
+
+    def row(figure, unit, ours=None, peer=None, floor=None, goal="", met=None, note="", runs=0):
+        rows.append({"figure": figure, "unit": unit, "ours": ours, "peer": peer, "floor": floor,
+                     "ours_per_peer": ratio(ours, peer), "ours_per_floor": ratio(ours, floor),
+                     "goal": goal, "met": None if args.quick else met, "note": note, "runs": runs})
+
+    # Silent install.
+    ours, n = median(records, "install", "ours")
+    peer, _ = median(records, "install", "peer")
+    floor, _ = median(records, "install", "floor")
+    if None in (ours, peer, floor):
+        missing.append("silent install")
+    met = None if None in (ours, peer, floor) else ours <= peer and ours <= 1.3 * floor
+    row("silent install, wall time", "ms", ours, peer, floor, "<= peer and <= 1.3 x floor", met, runs=n)
+
+    # Uninstall.
+    gone, n = median(records, "uninstall", "ours (stand-in uninstaller)")
+    ended, _ = median(records, "uninstall", "ours (stand-in uninstaller)", "process_ms")
+    if gone is None:
+        missing.append("uninstall")
+    row("uninstall, start to install folder gone (stand-in uninstaller)", "ms", gone,
+        note=f"its process ended after {ended:.0f} ms; the rest is the self-removal script" if ended else "",
+        runs=n)
+    wiz, n = median(records, "uninstall_wizard", "ours")
+    wiz_seq, _ = median(records, "uninstall_wizard", "ours", "sequence_ms")
+    wiz_status = {r.get("status") for r in records if r.get("figure") == "uninstall_wizard"}
+    if wiz is None and wiz_status != {"no wizard"}:
+        missing.append("uninstall with the wizard")
+    row("uninstall with the wizard: Remove pressed to folder gone", "ms", wiz, runs=n,
+        note="not measured yet (no wizard)" if wiz is None else
+        f"last screen shown after {wiz_seq:.0f} ms; Finish pressed at once; the rest is the exit step "
+        f"and the self-removal script")
+
+    # First painted window.
+    peer_window, n = median(records, "firstwindow", "peer")
+    ours_window, ours_n = median(records, "firstwindow", "ours")
+    ours_status = {r.get("status") for r in records if r.get("figure") == "firstwindow"
+                   and r.get("contender") == "ours"}
+    if peer_window is None:
+        missing.append("first window of the peer")
+    note = ""
+    if ours_window is None:
+        note = "ours: not measured yet (no wizard)" if ours_status <= {"ended without a window"} else \
+            f"ours: no painted window ({', '.join(sorted(s for s in ours_status if s))})"
+    met = None if None in (ours_window, peer_window) else ours_window <= peer_window
+    row("process start to first painted window", "ms", ours_window, peer_window,
+        goal="<= peer", met=met, note=note, runs=n)
+
+    # Sizes.
+    ours_pe = pe_layout(os.path.join(args.stage, "payload", "setup.exe"))
+    peer_pe = pe_layout(os.path.join(args.stage, "peer", "peer_setup.exe"))
+    stub_pe = pe_layout(NSIS_STUB)
+    payload_bytes = sum(os.path.getsize(os.path.join(d, f))
+                        for d, _, files in os.walk(os.path.join(args.stage, "payload")) for f in files)
+    row("installer as shipped", "bytes", ours_pe["file"] + (payload_bytes - ours_pe["file"]), peer_pe["file"],
+        note=f"ours: setup.exe {ours_pe['file']} with its payload beside it, uncompressed; "
+             f"peer: one file, compressed payload appended ({peer_pe['appended']} bytes)")
+    row("setup.exe / peer stub, whole", "bytes", ours_pe["file"], peer_pe["image"],
+        note=f"peer stub = its installer without the appended data; the package's stub file is "
+             f"{stub_pe['file']} bytes")
+    row("code and data without the pictures (all but .rsrc)", "bytes", ours_pe["code_data"], peer_pe["image"],
+        goal="<= peer stub", met=ours_pe["code_data"] <= peer_pe["image"],
+        note=f"the peer stub's own code and data without .rsrc: {peer_pe['code_data']} bytes")
+    row("resources (.rsrc: pictures, icon, dialog)", "bytes", ours_pe["rsrc"], peer_pe["rsrc"])
+
+    # Peak memory.
+    mem = {c: median(records, "memory", c, "peak_kb") for c in ("ours", "peer", "floor")}
+    if None in (m[0] for m in mem.values()):
+        missing.append("peak memory")
+    row("peak working set, silent install", "KB", mem["ours"][0], mem["peer"][0], mem["floor"][0],
+        runs=mem["ours"][1])
+    un_mem, n = median(records, "uninstall", "ours (stand-in uninstaller)", "peak_kb")
+    row("peak working set, uninstaller", "KB", un_mem, runs=n)
+
+    # Window region.
+    region, n = median(records, "region", "ours")
+    candidate, _ = median(records, "region", "candidate")
+    if region is None:
+        missing.append("region")
+    check = next((r for r in records if r.get("figure") == "region_check"), {})
+    row("window region from bitmap 130 (CRegionBitmap::GetRegion)", "ms", region, goal=f"< {FRAME_MS:.1f} (one frame)",
+        met=None if region is None else region < FRAME_MS, runs=n,
+        note=(f"{check.get('rects', 0):.0f} rectangles over {check.get('width', 0):.0f} x {check.get('height', 0):.0f}; "
+              f"candidate (pixels read in one GetDIBits, one ExtCreateRegion): "
+              f"{candidate:.2f} ms, same region: {check.get('candidate_equal')}") if candidate is not None else "")
+
+    up = {c: median(records, "startup", c) for c in ("ours", "floor")}
+    if up["ours"][0] is None:
+        missing.append("start-up")
+    row("start and end of a run that does nothing", "ms", up["ours"][0], floor=up["floor"][0], runs=up["ours"][1],
+        note="ours: setup.exe s stopping at its instance guard (exit 1618), so loading and initialising its "
+             "imports; floor: a program importing kernel32 and msvcrt only")
+
+    noop, n = median(records, "noop", "empty process")
+    row("start and end of an empty process (platform cost)", "ms", noop, runs=n)
+
+    steps = {}
+    for r in records:
+        if r.get("figure") == "install_steps" and "step" in r and not r.get("warmup"):
+            steps.setdefault(r["step"], []).append(r["ms"])
+    step_rows = [{"step": k, "ms": statistics.median(v), "runs": len(v)} for k, v in steps.items()]
+    if not step_rows:
+        missing.append("install steps")
+
+    result = {"mode": "quick" if args.quick else "full", "rows": rows, "install_steps": step_rows,
+              "spread": spread(records), "errors": [r["error"] for r in errors], "missing": missing}
+    os.makedirs(os.path.dirname(os.path.abspath(args.json)), exist_ok=True)
+    with open(args.json, "w", encoding="utf-8") as f:
+        json.dump(result, f, indent=2)
+
+    print_table(result)
+    print(f"\n(written to {args.json})")
+    if errors or missing:
+        for e in errors:
+            print(f"FAILED: {e['figure']}: {e['error']}", file=sys.stderr)
+        for m in missing:
+            print(f"NO MEASUREMENT: {m}", file=sys.stderr)
+        return 1
+    return 0
+
+
+def fmt(value, unit):
+    if value is None:
+        return "-"
+    if unit == "bytes" or unit == "KB":
+        return f"{value:,.0f}"
+    return f"{value:.1f}" if value >= 10 else f"{value:.2f}"
+
+
+def print_table(result):
+    quick = result["mode"] == "quick"
+    print("\nBenchmark (medians" + (", QUICK MODE: one run each, no measurement)" if quick else ")"))
+    header = f"{'figure':<56} {'unit':>5} {'ours':>11} {'peer':>11} {'floor':>11} {'ours/peer':>9} " \
+             f"{'ours/floor':>10}  goal"
+    print(header)
+    print("-" * len(header))
+    for r in result["rows"]:
+        verdict = "" if r["met"] is None else (" met" if r["met"] else " MISSED")
+        ratio_peer = f"{r['ours_per_peer']:.2f}" if r["ours_per_peer"] is not None else "-"
+        ratio_floor = f"{r['ours_per_floor']:.2f}" if r["ours_per_floor"] is not None else "-"
+        print(f"{r['figure'][:56]:<56} {r['unit']:>5} {fmt(r['ours'], r['unit']):>11} {fmt(r['peer'], r['unit']):>11} "
+              f"{fmt(r['floor'], r['unit']):>11} {ratio_peer:>9} {ratio_floor:>10}  {r['goal']}{verdict}")
+        if r["note"]:
+            print(f"{'':<8}{r['note']}")
+    if result["install_steps"]:
+        print("\nWhere our silent install's time goes (install_steps.exe, medians):")
+        for s in result["install_steps"]:
+            print(f"  {s['step']:<45} {s['ms']:8.2f} ms")
+
+
+if __name__ == "__main__":
+    sys.exit(main())

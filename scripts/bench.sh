@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# Measures setup.exe side by side with a peer installer of the same payload
+# (made with NSIS) and with the floor (a program that only copies the files),
+# under Wine in a fresh prefix made from the test templates, and prints one
+# table of medians and ratios. The table is also written as JSON to
+# <build>/bench/results.json, the raw measurements to <build>/bench/raw.jsonl.
+# usage: scripts/bench.sh [--quick] [--rounds N] [--arch 32|64]
+#   --quick     one run of each figure and no warm-up: proves that the
+#               benchmark works; its numbers are no measurement
+#   --rounds N  measured rounds of each figure after the warm-up (default 11)
+#   --arch      the prefix: 32-bit (default) or 64-bit, where setup.exe
+#               runs under WOW64
+#   --in-suite  run by the test suite: everything is built; nothing is built
+#               again (the tests beside it read the same package)
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+
+quick=0 in_suite=0 rounds=11 warmup=1 reps=40 arch=32
+while [ $# -gt 0 ]; do
+  case $1 in
+    --quick) quick=1; shift ;;
+    --in-suite) in_suite=1; shift ;;
+    --rounds) rounds=$2; shift 2 ;;
+    --arch) arch=$2; shift 2 ;;
+    *) echo "usage: $0 [--quick] [--rounds N] [--arch 32|64]" >&2; exit 2 ;;
+  esac
+done
+if [ $quick -eq 1 ]; then rounds=1 warmup=0 reps=2; fi
+
+if [ $in_suite -eq 0 ]; then
+  "$root/scripts/install-deps.sh"
+  configure_and_build
+fi
+"$root/tests/wine/make-templates.sh" "$build/wine"
+if [ -z "${DISPLAY:-}" ]; then
+  start_xvfb
+  trap stop_xvfb EXIT
+fi
+
+# The stage becomes C:\pkg of the benchmark's prefix:
+#   payload\  the benchmark payload in the source layout (setup.exe beside it)
+#   peer\     the peer installer of the same payload
+#   tools\    the floor and the Windows-side measuring programs
+out=$build/bench
+stage=$out/stage
+rm -rf "$stage"
+rm -f "$out/raw.jsonl" "$out"/first_window_*.bmp "$out"/first_window_*.png
+python3 "$root/bench/make_payload.py" "$build/package" "$stage/payload" \
+  --peer "$root/bench/peer/peer.nsi" "$stage/peer/peer_setup.exe"
+mkdir -p "$stage/tools"
+cp "$out/floor.exe" "$out/install_steps.exe" "$out/bench_driver.exe" "$build/tests/uninstall_stand_in.exe" \
+  "$stage/tools/"
+winpath() { local p=${1//\//\\}; printf 'Z:%s' "$p"; }
+pkg='C:\pkg'
+if [ "$arch" = 64 ]; then dir='C:\Program Files (x86)\QRT50X'; else dir='C:\Program Files\QRT50X'; fi
+
+# NT 5.x (AppDefaults winxp for every contender): a first install there has
+# no fixed pause. The application is not running, and each run starts from a
+# machine without the installation.
+driver_args=(
+  --out "$(winpath "$out/raw.jsonl")" --shot-dir "$(winpath "$out")"
+  --rounds "$rounds" --warmup "$warmup" --reps "$reps"
+  --windows-version winxp --dir "$dir" --source "$pkg\\payload"
+  --ours "$pkg\\payload\\setup.exe s"
+  --peer "$pkg\\peer\\peer_setup.exe /S"
+  --floor "$pkg\\tools\\floor.exe"
+  --steps "$pkg\\tools\\install_steps.exe"
+  --uninstaller "$pkg\\tools\\uninstall_stand_in.exe"
+  --ours-window "$pkg\\payload\\setup.exe"
+  --peer-window "$pkg\\peer\\peer_setup.exe"
+  --module "$pkg\\payload\\setup.exe"
+  --instance-mutex Strandvue
+)
+figures=(noop startup install memory steps uninstall uninstall_wizard firstwindow region)
+
+name=bench
+[ $quick -eq 1 ] && name=bench.quick
+echo "Running the benchmark under Wine ($arch-bit prefix, $rounds round(s) after $warmup warm-up) ..."
+status=0
+TEST_WINE_DIR=$build/wine nice -n 10 "$root/tests/wine/run.sh" --arch "$arch" --version winxp \
+  --package "$stage" "$name" -- 'C:\pkg\tools\bench_driver.exe' "${driver_args[@]}" "${figures[@]}" \
+  || status=$?
+
+for shot in "$out"/first_window_*.bmp; do
+  [ -e "$shot" ] && /usr/bin/convert "$shot" "${shot%.bmp}.png" && rm -f "$shot"
+done
+python3 "$root/bench/report.py" --raw "$out/raw.jsonl" --stage "$stage" --json "$out/results.json" \
+  $([ $quick -eq 1 ] && echo --quick) || status=$((status == 0 ? 1 : status))
+exit $status

@@ -163,7 +163,10 @@ def main():
     row("peak working set, silent install", "KB", mem["ours"][0], mem["peer"][0], mem["floor"][0],
         runs=mem["ours"][1])
     un_mem, n = median(records, "uninstall", "ours (stand-in uninstaller)", "peak_kb")
-    row("peak working set, uninstaller", "KB", un_mem, runs=n)
+    row("peak working set, stand-in uninstaller", "KB", un_mem, runs=n)
+    wiz_mem, n = median(records, "uninstall_wizard", "ours", "peak_kb")
+    row("peak working set, uninstall wizard", "KB", wiz_mem, runs=n,
+        note="" if wiz_mem is not None else "not measured yet (no wizard)")
 
     # Window region.
     region, n = median(records, "region", "ours")

@@ -96,29 +96,58 @@ BOOL CRegionBitmap::DrawNineGrid(HDC hdc, const RECT& rc, SIZE szCorner) const
 
 HRGN CreateRunRegion(HDC hdcPicture, int w, int h, COLORREF crKey)
 {
-    HRGN region = ::CreateRectRgn(0, 0, 0, 0);
-    if (region == nullptr)
-        return nullptr;
-    for (int y = 0; y < h; ++y)
+    if (w <= 0 || h <= 0)
+        return ::CreateRectRgn(0, 0, 0, 0);
+
+    // All pixels in one read, as 32-bit top-down rows (blue, green, red,
+    // unused): a GetPixel call per pixel takes longer than a frame for a
+    // window face.
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = -h;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    const size_t pixelCount = static_cast<size_t>(w) * static_cast<size_t>(h);
+    // At most one run for every two pixels of a row, and one for a row's end.
+    const size_t maxRuns = static_cast<size_t>(w / 2 + 1) * static_cast<size_t>(h);
+    HANDLE heap = ::GetProcessHeap();
+    auto* pixels = static_cast<BYTE*>(::HeapAlloc(heap, 0, pixelCount * 4));
+    auto* data = static_cast<RGNDATA*>(::HeapAlloc(heap, 0, sizeof(RGNDATAHEADER) + maxRuns * sizeof(RECT)));
+    HBITMAP picture = static_cast<HBITMAP>(::GetCurrentObject(hdcPicture, OBJ_BITMAP));
+    HRGN region = nullptr;
+    if (pixels != nullptr && data != nullptr && picture != nullptr &&
+        ::GetDIBits(hdcPicture, picture, 0, static_cast<UINT>(h), pixels, &info, DIB_RGB_COLORS) == h)
     {
-        int x = 0;
-        while (x < w)
+        RECT* runs = reinterpret_cast<RECT*>(data->Buffer);
+        DWORD count = 0;
+        for (int y = 0; y < h; ++y)
         {
-            const int start = x;
-            while (x < w && ::GetPixel(hdcPicture, x, y) != crKey)
-                ++x;
-            if (x > start)
+            const BYTE* row = pixels + static_cast<size_t>(y) * static_cast<size_t>(w) * 4;
+            int x = 0;
+            while (x < w)
             {
-                HRGN run = ::CreateRectRgn(start, y, x, y + 1);
-                if (run != nullptr)
-                {
-                    ::CombineRgn(region, region, run, RGN_OR);
-                    ::DeleteObject(run);
-                }
+                const int start = x;
+                while (x < w && RGB(row[x * 4 + 2], row[x * 4 + 1], row[x * 4]) != crKey)
+                    ++x;
+                if (x > start)
+                    runs[count++] = {start, y, x, y + 1};
+                ++x;   // over the key pixel that ended the run
             }
-            ++x;   // over the key pixel that ended the run
         }
+        data->rdh.dwSize = sizeof(RGNDATAHEADER);
+        data->rdh.iType = RDH_RECTANGLES;
+        data->rdh.nCount = count;
+        data->rdh.nRgnSize = count * sizeof(RECT);
+        data->rdh.rcBound = {0, 0, w, h};
+        region = count > 0 ? ::ExtCreateRegion(nullptr, sizeof(RGNDATAHEADER) + count * sizeof(RECT), data)
+                           : ::CreateRectRgn(0, 0, 0, 0);
     }
+    if (pixels != nullptr)
+        ::HeapFree(heap, 0, pixels);
+    if (data != nullptr)
+        ::HeapFree(heap, 0, data);
     return region;
 }
 

@@ -41,16 +41,7 @@ INT_PTR CALLBACK CDialog::DialogProc(HWND hWnd, UINT message, WPARAM, LPARAM lPa
     // dialog procedure, which stays the default handling of every message.
     pDlg->Attach(hWnd);
     pDlg->InstallProc();
-    BOOL result = FALSE;
-    try
-    {
-        result = pDlg->OnInitDialog();
-    }
-    catch (...)
-    {
-        pDlg->EndDialog(-1);
-    }
-    return result;
+    return pDlg->OnInitDialog();
 }
 
 INT_PTR CDialog::DoModal()

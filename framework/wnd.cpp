@@ -12,19 +12,36 @@ const wchar_t kObjectProp[] = L"Framework.CWnd";
 const wchar_t kSuperProp[] = L"Framework.Super";
 const wchar_t kClassName[] = L"Framework.Window";
 
+// A pointer per thread in a Win32 TLS slot: the program is built without the
+// C++ runtime's thread-local storage.
+class ThreadSlot
+{
+public:
+    ThreadSlot() : m_index(::TlsAlloc()) {}
+    void* Get() const { return m_index != TLS_OUT_OF_INDEXES ? ::TlsGetValue(m_index) : nullptr; }
+    void Set(void* value) const
+    {
+        if (m_index != TLS_OUT_OF_INDEXES)
+            ::TlsSetValue(m_index, value);
+    }
+
+private:
+    DWORD m_index;
+};
+
 // The message being handled on this thread, for CWnd::Default. Handlers
-// nest (a handler may send a message), so each dispatch saves the outer one
-// and puts it back.
+// nest (a handler may send a message), so each dispatch points the slot at
+// its own record and puts the outer one back.
 struct CurrentMessage
 {
     UINT message;
     WPARAM wParam;
     LPARAM lParam;
 };
-thread_local CurrentMessage t_current = {WM_NULL, 0, 0};
+const ThreadSlot g_currentMessage;
 
 // Creation hands the object to the class procedure through this slot.
-thread_local CWnd* t_pWndInit = nullptr;
+const ThreadSlot g_wndInit;
 
 bool RegisterFrameworkClass(WNDPROC classProc)
 {
@@ -103,10 +120,10 @@ LRESULT CALLBACK CWnd::CreationProc(HWND hWnd, UINT message, WPARAM wParam, LPAR
     // WM_NCCREATE (WM_GETMINMAXINFO) get the default handling; WM_NCCREATE
     // binds the object and installs the framework's procedure, which handles
     // that message and everything after.
-    CWnd* pWnd = t_pWndInit;
+    CWnd* pWnd = static_cast<CWnd*>(g_wndInit.Get());
     if (message != WM_NCCREATE || pWnd == nullptr)
         return ::DefWindowProcW(hWnd, message, wParam, lParam);
-    t_pWndInit = nullptr;
+    g_wndInit.Set(nullptr);
     pWnd->Attach(hWnd);
     pWnd->PreSubclassWindow();
     // Nothing to forward to: DefWindowProc is the platform's default.
@@ -142,10 +159,10 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, const wchar_t* pszClassName, const wchar_t*
         // WM_NCCREATE, WM_CREATE and everything after.
         if (!RegisterFrameworkClass(&CWnd::CreationProc))
             return FALSE;
-        t_pWndInit = this;
+        g_wndInit.Set(this);
         hWnd = ::CreateWindowExW(cs.dwExStyle, kClassName, cs.lpszName, cs.style, cs.x, cs.y, cs.cx, cs.cy,
                                  cs.hwndParent, cs.hMenu, cs.hInstance, cs.lpCreateParams);
-        t_pWndInit = nullptr;
+        g_wndInit.Set(nullptr);
         // When creation fails after WM_NCCREATE the window is gone and
         // WM_NCDESTROY has unbound the object already.
         if (hWnd == nullptr)
@@ -227,24 +244,18 @@ LRESULT CALLBACK CWnd::StdWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM
                                 : ::DefWindowProcW(hWnd, message, wParam, lParam);
     }
 
-    CurrentMessage outer = t_current;
-    t_current = {message, wParam, lParam};
-    LRESULT result = 0;
-    try
-    {
-        result = pWnd->WindowProc(message, wParam, lParam);
-    }
-    catch (...)
-    {
-        // Nothing may unwind through the platform's dispatcher.
-        result = 0;
-    }
+    // The program is built without exceptions, so none can unwind through
+    // the platform's dispatcher.
+    CurrentMessage current = {message, wParam, lParam};
+    void* outer = g_currentMessage.Get();
+    g_currentMessage.Set(&current);
+    LRESULT result = pWnd->WindowProc(message, wParam, lParam);
     if (message == WM_NCDESTROY && pWnd->m_hWnd == hWnd)
     {
         pWnd->Unbind();
         pWnd->PostNcDestroy();
     }
-    t_current = outer;
+    g_currentMessage.Set(outer);
     return result;
 }
 
@@ -294,7 +305,9 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 
 LRESULT CWnd::Default()
 {
-    return DefWindowProc(t_current.message, t_current.wParam, t_current.lParam);
+    const auto* current = static_cast<const CurrentMessage*>(g_currentMessage.Get());
+    return current != nullptr ? DefWindowProc(current->message, current->wParam, current->lParam)
+                              : DefWindowProc(WM_NULL, 0, 0);
 }
 
 BOOL CWnd::ReflectToChild(HWND hChild, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
@@ -343,9 +356,16 @@ void CWnd::GetWindowText(CString& rString) const
         return;
     }
     // The length may overstate (double-byte conversions); the copy tells.
-    std::wstring buffer(static_cast<size_t>(length) + 1, L'\0');
-    int copied = ::GetWindowTextW(m_hWnd, &buffer[0], length + 1);
-    rString = CString(buffer.c_str(), copied > 0 ? copied : 0);
+    HANDLE heap = ::GetProcessHeap();
+    auto* buffer = static_cast<wchar_t*>(::HeapAlloc(heap, 0, (length + 1) * sizeof(wchar_t)));
+    if (buffer == nullptr)
+    {
+        rString.Empty();
+        return;
+    }
+    int copied = ::GetWindowTextW(m_hWnd, buffer, length + 1);
+    rString = CString(buffer, copied > 0 ? copied : 0);
+    ::HeapFree(heap, 0, buffer);
 }
 
 void CWnd::ScreenToClient(RECT* pRect) const

@@ -17,8 +17,9 @@
 // WM_CTLCOLOR*) to that control's OnChildNotify, and otherwise ends in
 // DefWindowProc: the subclassed control's own procedure, or the platform's.
 //
-// No exception leaves a window procedure: one raised by a handler is caught
-// at the procedure's edge and the message counts as not handled.
+// No exception leaves a window procedure: the program is built without
+// exceptions (and so without the C++ runtime's unwinding), so handlers report
+// failure through their results.
 #pragma once
 
 #include <windows.h>

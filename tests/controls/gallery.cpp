@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <vector>
+#include <string>
 
 #include "controls/bmp_btn_ctrl.h"
 #include "controls/skin_label.h"

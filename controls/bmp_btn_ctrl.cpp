@@ -313,7 +313,7 @@ void CBmpBtnCtrl::OnMouseMove(UINT, CPoint)
         tme.dwFlags = TME_HOVER | TME_LEAVE;
         tme.hwndTrack = m_hWnd;
         tme.dwHoverTime = 1;
-        m_bTracking = ::_TrackMouseEvent(&tme);
+        m_bTracking = ::TrackMouseEvent(&tme);
     }
     Default();
 }

@@ -5,16 +5,24 @@ const CRuntimeClass CStatic::classCStatic = {"CStatic", &CWnd::classCWnd};
 const CRuntimeClass CProgressCtrl::classCProgressCtrl = {"CProgressCtrl", &CWnd::classCWnd};
 const CRuntimeClass CToolTipCtrl::classCToolTipCtrl = {"CToolTipCtrl", &CWnd::classCWnd};
 
-namespace {
-
-// The common controls' window classes exist only after this.
-void InitCommonControlClasses(DWORD classes)
+BOOL AfxInitCommonControls(DWORD classes)
 {
+    // Loaded when a window first needs it, not imported: loading the library
+    // connects to the display, which a run without windows never needs.
+    using InitFn = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
+    static InitFn init = nullptr;
+    if (init == nullptr)
+    {
+        HMODULE library = ::LoadLibraryW(L"comctl32.dll");
+        init = library != nullptr ? reinterpret_cast<InitFn>(reinterpret_cast<void*>(
+                                        ::GetProcAddress(library, "InitCommonControlsEx")))
+                                  : nullptr;
+        if (init == nullptr)
+            return FALSE;
+    }
     INITCOMMONCONTROLSEX icc = {sizeof(icc), classes};
-    ::InitCommonControlsEx(&icc);
+    return init(&icc);
 }
-
-}  // namespace
 
 BOOL CButton::Create(const wchar_t* pszCaption, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID)
 {
@@ -46,14 +54,14 @@ BOOL CStatic::Create(const wchar_t* pszText, DWORD dwStyle, const RECT& rect, CW
 
 BOOL CProgressCtrl::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID)
 {
-    InitCommonControlClasses(ICC_PROGRESS_CLASS);
+    AfxInitCommonControls(ICC_PROGRESS_CLASS);
     return CreateEx(0, PROGRESS_CLASSW, nullptr, dwStyle, rect,
                     pParentWnd != nullptr ? pParentWnd->m_hWnd : nullptr, nID);
 }
 
 BOOL CToolTipCtrl::Create(CWnd* pParentWnd, DWORD dwStyle)
 {
-    InitCommonControlClasses(ICC_WIN95_CLASSES);
+    AfxInitCommonControls(ICC_WIN95_CLASSES);
     const RECT none = {CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT};
     return CreateEx(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | dwStyle, none,
                     pParentWnd != nullptr ? pParentWnd->m_hWnd : nullptr, 0);

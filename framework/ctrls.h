@@ -70,3 +70,8 @@ public:
 private:
     void FillToolInfo(TOOLINFOW& ti, CWnd* pWnd, const wchar_t* pszText) const;
 };
+
+// Registers the common controls' window classes (ICC_ flags), loading their
+// library on first use. A dialog template that holds such a control needs
+// this before the dialog is created.
+BOOL AfxInitCommonControls(DWORD classes);

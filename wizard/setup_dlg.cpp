@@ -55,6 +55,12 @@ CSetupDlg::~CSetupDlg()
         DeleteObject(m_hBackground);
 }
 
+INT_PTR CSetupDlg::DoModal()
+{
+    AfxInitCommonControls(ICC_PROGRESS_CLASS);
+    return CDialog::DoModal();
+}
+
 void CSetupDlg::DoDataExchange(CDataExchange* pDX)
 {
     CDialog::DoDataExchange(pDX);

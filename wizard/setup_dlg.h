@@ -16,6 +16,9 @@ public:
     CSetupDlg(const wchar_t* moduleDir, int bUninstall, CWnd* pParent = nullptr);
     ~CSetupDlg() override;
 
+    // The template holds a progress bar: its class is registered first.
+    INT_PTR DoModal() override;
+
     // True once an uninstall sequence has run to its end in this dialog.
     bool RemovalCompleted() const { return m_bRemovalCompleted; }
 

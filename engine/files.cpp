@@ -1,17 +1,14 @@
 #include "engine/files.h"
 
 #include <windows.h>
+#include <wchar.h>
 
 bool PathExists(const wchar_t* path)
 {
-    if (path[0] == L'\0')
-        return false;
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW(path, &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return false;
-    FindClose(search);
-    return true;
+    // The attributes answer as a directory search for the exact name would
+    // (our paths hold no wildcards), without opening a search.
+    return path[0] != L'\0' && wcspbrk(path, L"*?") == nullptr &&
+           GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
 }
 
 bool FolderExists(const wchar_t* path)

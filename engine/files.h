@@ -1,8 +1,8 @@
 // Small file-system helpers of the engine.
 #pragma once
 
-// True when a directory search for exactly path (no wildcards) finds an
-// entry: a file or a folder of that name.
+// True when an entry of exactly this name exists: a file or a folder. A
+// path with wildcards names no entry.
 bool PathExists(const wchar_t* path);
 
 // True when path names an existing folder.

@@ -170,15 +170,13 @@ def main():
 
     # Window region.
     region, n = median(records, "region", "ours")
-    candidate, _ = median(records, "region", "candidate")
     if region is None:
         missing.append("region")
     check = next((r for r in records if r.get("figure") == "region_check"), {})
     row("window region from bitmap 130 (CRegionBitmap::GetRegion)", "ms", region, goal=f"< {FRAME_MS:.1f} (one frame)",
         met=None if region is None else region < FRAME_MS, runs=n,
-        note=(f"{check.get('rects', 0):.0f} rectangles over {check.get('width', 0):.0f} x {check.get('height', 0):.0f}; "
-              f"candidate (pixels read in one GetDIBits, one ExtCreateRegion): "
-              f"{candidate:.2f} ms, same region: {check.get('candidate_equal')}") if candidate is not None else "")
+        note=(f"{check.get('rects', 0):.0f} rectangles over {check.get('width', 0):.0f} x {check.get('height', 0):.0f}"
+              if check else ""))
 
     up = {c: median(records, "startup", c) for c in ("ours", "floor")}
     if up["ours"][0] is None:

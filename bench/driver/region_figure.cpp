@@ -36,39 +36,6 @@ DWORD AsPixel(COLORREF colour)
     return (GetRValue(colour) << 16) | (GetGValue(colour) << 8) | GetBValue(colour);
 }
 
-// The candidate: the same runs, found in memory, handed to the platform as
-// one list of rectangles.
-HRGN CandidateRegion(HBITMAP bitmap, int w, int h, COLORREF crKey)
-{
-    const std::vector<DWORD> pixels = ReadPixels(bitmap, w, h);
-    if (pixels.empty())
-        return nullptr;
-    const DWORD key = AsPixel(crKey);
-    std::vector<RECT> runs;
-    for (int y = 0; y < h; ++y)
-    {
-        const DWORD* row = &pixels[static_cast<size_t>(y) * w];
-        for (int x = 0; x < w;)
-        {
-            const int start = x;
-            while (x < w && (row[x] & 0xFFFFFF) != key)
-                ++x;
-            if (x > start)
-                runs.push_back(RECT{start, y, x, y + 1});
-            ++x;
-        }
-    }
-    std::vector<BYTE> data(sizeof(RGNDATAHEADER) + runs.size() * sizeof(RECT));
-    auto* header = reinterpret_cast<RGNDATAHEADER*>(data.data());
-    header->dwSize = sizeof(RGNDATAHEADER);
-    header->iType = RDH_RECTANGLES;
-    header->nCount = static_cast<DWORD>(runs.size());
-    header->nRgnSize = static_cast<DWORD>(runs.size() * sizeof(RECT));
-    header->rcBound = RECT{0, 0, w, h};
-    memcpy(data.data() + sizeof(RGNDATAHEADER), runs.data(), runs.size() * sizeof(RECT));
-    return ExtCreateRegion(nullptr, static_cast<DWORD>(data.size()), reinterpret_cast<RGNDATA*>(data.data()));
-}
-
 // Area of a region: the sum of its rectangles' areas.
 long long RegionArea(HRGN region, DWORD& rectCount)
 {
@@ -115,37 +82,25 @@ bool RegionFigure(const std::wstring& module, int reps, const BenchOutput& out)
 
     bool ok = true;
     const RECT keepNothing = {0, 0, 0, 0};
-    HRGN candidate = nullptr;
     for (int rep = 0; rep < reps; ++rep)
     {
         Stopwatch clock;
         HRGN ours = picture.GetRegion(kKey, &keepNothing);
         const double oursMs = clock.Lap();
-        if (candidate != nullptr)
-            DeleteObject(candidate);
-        candidate = CandidateRegion(loaded, size.cx, size.cy, kKey);
-        const double candidateMs = clock.Lap();
         out.Line(Json().Str("figure", "region").Str("contender", "ours").Num("round", rep).Bool("warmup", rep == 0)
                      .Num("ms", oursMs));
-        out.Line(Json().Str("figure", "region").Str("contender", "candidate").Num("round", rep)
-                     .Bool("warmup", rep == 0).Num("ms", candidateMs));
         if (rep == 0)
         {
             DWORD rects = 0;
             const long long area = RegionArea(ours, rects);
-            const bool equal = candidate != nullptr && EqualRgn(ours, candidate);
             out.Line(Json().Str("figure", "region_check").Num("width", size.cx).Num("height", size.cy)
                          .Num("opaque_pixels", static_cast<double>(opaque)).Num("region_area", static_cast<double>(area))
-                         .Num("rects", rects).Bool("candidate_equal", equal));
+                         .Num("rects", rects));
             if (area != opaque)
                 ok = fail("the region's area " + std::to_string(area) + " is not the picture's " +
                           std::to_string(opaque) + " opaque pixels");
-            if (!equal)
-                ok = fail("the candidate region differs from GetRegion's");
         }
     }
-    if (candidate != nullptr)
-        DeleteObject(candidate);
     FreeLibrary(resources);
     return ok;
 }

@@ -28,16 +28,52 @@ export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 export HOME=$build/demo-home
 mkdir -p "$HOME"
 [ $fresh -eq 1 ] && rm -rf "$WINEPREFIX"
-if [ ! -d "$WINEPREFIX" ]; then
-  echo "Making the Wine prefix $WINEPREFIX ..."
-  wineboot -i </dev/null >/dev/null 2>&1
-fi
 headless=0
 if [ -z "${DISPLAY:-}" ]; then
   headless=1
   start_xvfb
   trap stop_xvfb EXIT
 fi
+if [ ! -d "$WINEPREFIX" ]; then
+  echo "Making the Wine prefix $WINEPREFIX ..."
+  wineboot -i </dev/null >/dev/null 2>&1
+  # The server that wineboot leaves behind would keep its desktop for the
+  # wizard: let it end, so that the runs below start one on this display.
+  wineserver -w
+fi
+
+# Photographs the wizard into $3 once its window shows its face: a visible
+# window whose title ends with $1 (a regular expression), whose pixels on the
+# screen are mostly those of the background picture $2. A fixed pause is not
+# enough: the first program in a new prefix can take a minute to show up, and
+# a window is mapped before it is painted.
+wait_until_painted() {
+  local title=$1 picture=$2 out=$3 id differing X Y WIDTH HEIGHT SCREEN WINDOW
+  local total=$(( $(identify -format '%w*%h' "$picture") ))
+  local deadline=$((SECONDS + 180))
+  while [ $SECONDS -lt $deadline ]; do
+    if ! kill -0 "$setup_pid" 2>/dev/null; then
+      echo "setup.exe ended before its wizard was painted (see $build/demo-output.txt)" >&2
+      return 1
+    fi
+    id=$(xdotool search --onlyvisible --name "$title" 2>/dev/null | head -n 1 || true)
+    if [ -n "$id" ] && eval "$(xdotool getwindowgeometry --shell "$id" 2>/dev/null)"; then
+      /usr/bin/import -display "$DISPLAY" -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage \
+        "$out.window.png" 2>/dev/null || true
+      # The pixels that differ from the picture: the texts, buttons and bar
+      # cover well under half of it; an unpainted window differs nearly everywhere.
+      differing=$(compare -metric AE -fuzz 10% "$out.window.png" "$picture" null: 2>&1 || true)
+      if awk -v d="$differing" -v t="$total" 'BEGIN { exit !(d != "" && d + 0 < t / 2) }'; then
+        /usr/bin/import -display "$DISPLAY" -window root "$out"
+        rm -f "$out.window.png"
+        return 0
+      fi
+    fi
+    sleep 0.5
+  done
+  echo "the wizard's window was not painted within 3 minutes; last look: $out.window.png" >&2
+  return 1
+}
 
 rm -rf "$WINEPREFIX/drive_c/pkg"
 cp -r "$build/package" "$WINEPREFIX/drive_c/pkg"
@@ -57,12 +93,16 @@ status=0
 # Files, not pipes: the application that setup may start inherits them.
 if [ $headless -eq 1 ] && [ "$mode" != silent ]; then
   wine "${args[@]}" </dev/null >"$build/demo-output.txt" 2>&1 &
-  sleep 5
-  /usr/bin/import -display "$DISPLAY" -window root "$build/demo-wizard.png"
-  echo "No display: the wizard ran on a virtual screen; its picture is $build/demo-wizard.png"
-  echo "Run this command on a desktop (with DISPLAY set) to click through it."
+  setup_pid=$!
+  [ "$mode" = uninstall ] && title_end=' - Uninstallation Wizard$' || title_end=' - Installation Wizard$'
+  status=0
+  wait_until_painted "$title_end" "$build/res/pictures/background.bmp" "$build/demo-wizard.png" || status=$?
+  if [ $status -eq 0 ]; then
+    echo "No display: the wizard ran on a virtual screen; its picture is $build/demo-wizard.png"
+    echo "Run this command on a desktop (with DISPLAY set) to click through it."
+  fi
   wineserver -k 2>/dev/null || true
-  exit 0
+  exit $status
 fi
 wine "${args[@]}" </dev/null >"$build/demo-output.txt" 2>&1 || status=$?
 echo "setup.exe ended with exit status $status (low 8 bits as Unix sees them; 0 means complete)."

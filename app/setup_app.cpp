@@ -2,6 +2,7 @@
 
 #include "app/language_library.h"
 #include "app/platform_probes.h"
+#include "app/silent_uninstall.h"
 #include "config/process_flags.h"
 #include "engine/compatibility.h"
 #include "engine/install.h"
@@ -44,6 +45,17 @@ void CSetupCommandLineInfo::ParseParam(const wchar_t* pszParam, BOOL, BOOL)
         m_bDelPkg = 1;
     else if (EqualsAsciiNoCase(pszParam, L"s"))
         m_bSilent = 1;
+    else if (EqualsAsciiNoCase(pszParam, L"quiet"))
+        m_bQuiet = 1;
+}
+
+RunMode ChooseRunMode(const CSetupCommandLineInfo& info)
+{
+    if (info.m_bDelPkg)
+        return info.m_bQuiet ? RunMode::SilentUninstall : RunMode::UninstallWizard;
+    if (info.m_bSilent || info.m_bQuiet)
+        return RunMode::SilentInstall;
+    return RunMode::InstallWizard;
 }
 
 BOOL CSetupApp::InitInstance()
@@ -89,15 +101,19 @@ BOOL CSetupApp::InitInstance()
     // 7.
     ReadSetupConfig(moduleDir, m_config);
 
-    // 8. "delpkg" wins over "s".
-    m_bUninstall = 0;
-    if (cmdInfo.m_bDelPkg)
-    {
-        m_bUninstall = 1;
-    }
-    else if (cmdInfo.m_bSilent)
+    // 8. "delpkg" wins over "s"; "quiet" makes the run windowless. The
+    // windowless runs load no language library and show no window.
+    const RunMode mode = ChooseRunMode(cmdInfo);
+    m_bUninstall = (mode == RunMode::UninstallWizard || mode == RunMode::SilentUninstall) ? 1 : 0;
+    if (mode == RunMode::SilentInstall)
     {
         m_nExitCode = RunSilentInstall(moduleDir) ? kExitComplete : kExitInstallFailure;
+        return FALSE;
+    }
+    if (mode == RunMode::SilentUninstall)
+    {
+        m_nExitCode = RunSilentUninstall(m_config);
+        m_bRemovalCompleted = (m_nExitCode == kExitComplete) ? 1 : 0;
         return FALSE;
     }
 

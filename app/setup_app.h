@@ -7,13 +7,14 @@
 // Process exit codes that deployment tools know.
 constexpr int kExitComplete = 0;
 constexpr int kExitInstallFailure = 1603;    // ERROR_INSTALL_FAILURE
+constexpr int kExitNothingInstalled = 1605;  // ERROR_UNKNOWN_PRODUCT
 constexpr int kExitAlreadyRunning = 1618;    // ERROR_INSTALL_ALREADY_RUNNING
 
 // The name of the single-instance mutex.
 extern const wchar_t kInstanceMutexName[];
 
-// The switches of the command line: "delpkg" (uninstall) and "s" (silent),
-// whole arguments, ignoring case.
+// The switches of the command line: "delpkg" (uninstall), "s" (silent) and
+// "quiet" (windowless), whole arguments, ignoring case.
 class CSetupCommandLineInfo : public CCommandLineInfo
 {
 public:
@@ -23,7 +24,15 @@ public:
 
     int m_bDelPkg = 0;
     int m_bSilent = 0;
+    int m_bQuiet = 0;
 };
+
+enum class RunMode { InstallWizard, UninstallWizard, SilentInstall, SilentUninstall };
+
+// "delpkg" wins over "s": with it the uninstall wizard runs. "quiet" makes
+// either sequence windowless: with "delpkg" the silent uninstall, without it
+// the silent install.
+RunMode ChooseRunMode(const CSetupCommandLineInfo& info);
 
 class CSetupApp : public CWinApp
 {

@@ -4,8 +4,6 @@
 
 namespace {
 
-const wchar_t kScript[] = L"c:\\KqUninst.bat";
-
 class Uninstall : public InstallFixture
 {
 protected:
@@ -19,17 +17,6 @@ protected:
         EXPECT_TRUE(ReadRegString(HKEY_LOCAL_MACHINE, base + L"Uninstall\\QRT50X", L"UninstallString", command,
                                   KEY_WOW64_64KEY));
         return RunAndWait(command);
-    }
-
-    static bool WaitGone(const std::wstring& path, DWORD timeoutMs)
-    {
-        for (DWORD waited = 0; Exists(path); waited += 100)
-        {
-            if (waited >= timeoutMs)
-                return false;
-            Sleep(100);
-        }
-        return true;
     }
 };
 

@@ -14,7 +14,36 @@ std::wstring Env(const wchar_t* name)
     return length < 1024 ? value : L"";
 }
 
-long RunAndWait(const std::wstring& commandLine, DWORD timeoutMs)
+namespace {
+
+struct WindowWatch
+{
+    DWORD processId;
+    std::vector<std::wstring>* seen;
+};
+
+BOOL CALLBACK NoteWindowOfProcess(HWND window, LPARAM parameter)
+{
+    auto* watch = reinterpret_cast<WindowWatch*>(parameter);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner != watch->processId)
+        return TRUE;
+    wchar_t className[128] = L"";
+    wchar_t title[256] = L"";
+    GetClassNameW(window, className, 128);
+    GetWindowTextW(window, title, 256);
+    std::wstring seen = std::wstring(className) + L" \"" + title + L"\"" +
+                        (IsWindowVisible(window) ? L" visible" : L" hidden");
+    if (std::find(watch->seen->begin(), watch->seen->end(), seen) == watch->seen->end())
+        watch->seen->push_back(seen);
+    return TRUE;
+}
+
+// Starts commandLine and waits for it, looking every few milliseconds for
+// top-level windows of its process when windows is given. Returns its exit
+// code, -1 when it could not start, -2 when it did not end in time.
+long RunAndWatch(const std::wstring& commandLine, DWORD timeoutMs, std::vector<std::wstring>* windows)
 {
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
@@ -23,7 +52,19 @@ long RunAndWait(const std::wstring& commandLine, DWORD timeoutMs)
     if (!CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
         return -1;
     long result = -2;
-    if (WaitForSingleObject(process.hProcess, timeoutMs) == WAIT_OBJECT_0)
+    DWORD waited = windows != nullptr ? WaitForSingleObject(process.hProcess, 0)
+                                      : WaitForSingleObject(process.hProcess, timeoutMs);
+    if (windows != nullptr)
+    {
+        WindowWatch watch = {process.dwProcessId, windows};
+        const DWORD start = GetTickCount();
+        for (; waited == WAIT_TIMEOUT && GetTickCount() - start < timeoutMs;
+             waited = WaitForSingleObject(process.hProcess, 5))
+            EnumWindows(NoteWindowOfProcess, reinterpret_cast<LPARAM>(&watch));
+        if (waited != WAIT_OBJECT_0)
+            TerminateProcess(process.hProcess, 1);   // a window waiting for an answer that never comes
+    }
+    if (waited == WAIT_OBJECT_0)
     {
         DWORD code = 0;
         GetExitCodeProcess(process.hProcess, &code);
@@ -32,6 +73,18 @@ long RunAndWait(const std::wstring& commandLine, DWORD timeoutMs)
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return result;
+}
+
+}  // namespace
+
+long RunAndWait(const std::wstring& commandLine, DWORD timeoutMs)
+{
+    return RunAndWatch(commandLine, timeoutMs, nullptr);
+}
+
+long RunWatchingWindows(const std::wstring& commandLine, std::vector<std::wstring>& windows, DWORD timeoutMs)
+{
+    return RunAndWatch(commandLine, timeoutMs, &windows);
 }
 
 bool Exists(const std::wstring& path)

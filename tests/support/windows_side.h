@@ -12,6 +12,11 @@ std::wstring Env(const wchar_t* name);
 // Starts commandLine and waits for it; returns its exit code, or -1 when it
 // could not start and -2 when it did not end within timeoutMs.
 long RunAndWait(const std::wstring& commandLine, DWORD timeoutMs = 120000);
+// The same, noting while it runs every top-level window of its process
+// (class, title, visible or hidden) in windows. A process still running at
+// the timeout (a message box nobody answers) is ended; the result is then -2.
+long RunWatchingWindows(const std::wstring& commandLine, std::vector<std::wstring>& windows,
+                        DWORD timeoutMs = 60000);
 
 bool Exists(const std::wstring& path);
 bool ReadBytes(const std::wstring& path, std::string& bytes);

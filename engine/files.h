@@ -7,3 +7,13 @@ bool PathExists(const wchar_t* path);
 
 // True when path names an existing folder.
 bool FolderExists(const wchar_t* path);
+
+// True when dir holds the setup copy that every installation of this
+// product leaves (dir\Uninstall\setup.exe): the mark of our own folder.
+bool HoldsInstallation(const wchar_t* dir);
+
+// True when dir exists, is not an installation of this product and holds a
+// file somewhere below it (or anything that is not a plain folder, such as a
+// link): a folder of other software, which setup must never adopt. An empty
+// folder, or one holding only empty folders, is free to use.
+bool IsForeignFolder(const wchar_t* dir);

@@ -81,6 +81,10 @@ bool RunInstall(const wchar_t* sourceDir, const SetupConfig& config)
     const wchar_t* dir = config.InstallPath;
     if (dir[0] == L'\0')
         return false;
+    // A folder that other software already uses is never adopted: nothing is
+    // written into it, and the uninstall would later delete what it holds.
+    if (IsForeignFolder(dir))
+        return false;
 
     if (g_bIsNT6)
         StopAndRemoveService(dir, true);

@@ -2,6 +2,7 @@
 
 #include "config/compose.h"
 #include "config/process_flags.h"
+#include "engine/files.h"
 #include "engine/payload_lists.h"
 #include "engine/process.h"
 #include "engine/registration.h"
@@ -40,10 +41,17 @@ bool RunUninstall(const SetupConfig& config)
     if (dir[0] == L'\0')
         return false;
 
-    if (g_bIsNT6)
+    // Files are deleted, and the service tool run, only in a folder that is
+    // an installation of ours: a folder of the same name that belongs to
+    // other software (or nothing at all) is left as it is. The entries and
+    // shortcuts of the name go in any case: a folder deleted by hand must
+    // not leave them behind.
+    bool installed = HoldsInstallation(dir);
+    if (g_bIsNT6 && installed)
         StopAndRemoveService(dir, false);
     CloseRunningApp(config.AppName);
-    RemovePayloadFiles(config);
+    if (installed)
+        RemovePayloadFiles(config);
     UnregisterInstallation(config);
     DeleteDesktopShortcut(config.AppName);
     DeleteProgramsShortcut(config.AppName, config.AppName, false);

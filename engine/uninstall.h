@@ -5,7 +5,8 @@
 #include "config/setup_config.h"
 
 // Stops and removes the service (NT 6.x), closes the application, deletes
-// the installed files, the registry entries and the shortcuts. Every
+// the installed files (only from a folder that holds an installation of
+// ours), the registry entries and the shortcuts. Every
 // failure is silent. Returns false only when it could not act at all: the
 // configuration names no install folder.
 bool RunUninstall(const SetupConfig& config);

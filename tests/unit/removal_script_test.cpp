@@ -15,9 +15,8 @@ std::string ExpectedScript(const std::string& dir)
 {
     const char* lines[] = {
         "c:",
-        "cd \"{dir}\"",
-        "attrib /S /D -r",
         "cd \"c:\\\"",
+        "attrib -r \"{dir}\\*\" /S /D",
         "set KQ_PASSES=0",
         ":DEL_DIR",
         "set /a KQ_PASSES+=1",
@@ -73,7 +72,7 @@ TEST(RemovalScript, ExactBytes)
 TEST(RemovalScript, WorksFromTheInstallFoldersDrive)
 {
     std::string script = Compose(L"D:\\Program Files\\QRT50X", 437);
-    EXPECT_EQ(0u, script.find("d:\r\ncd \"D:\\Program Files\\QRT50X\"\r\nattrib /S /D -r\r\ncd \"d:\\\"\r\n"))
+    EXPECT_EQ(0u, script.find("d:\r\ncd \"d:\\\"\r\nattrib -r \"D:\\Program Files\\QRT50X\\*\" /S /D\r\n"))
         << script;
     EXPECT_NE(std::string::npos, script.find("del \"c:\\KqUninst.bat\"\r\n")) << "the script itself stays on C:";
 }
@@ -82,7 +81,35 @@ TEST(RemovalScript, WrittenInTheOemCodePage)
 {
     // U+00FC is 0x81 in code page 850 and in 437; U+00C6 is 0x92 in both.
     std::string script = Compose(L"C:\\Programme\\M\u00fcller \u00c6", 850);
-    EXPECT_NE(std::string::npos, script.find("cd \"C:\\Programme\\M\x81ller \x92\"\r\n")) << script;
+    EXPECT_NE(std::string::npos, script.find("rd /s /q \"C:\\Programme\\M\x81ller \x92\"\r\n")) << script;
+
+    // With the worldwide UTF-8 option the OEM code page is 65001: every
+    // character has its form, and the flags of the other code pages are
+    // refused by the platform there.
+    const std::wstring dir = L"C:\\Program Files\\\u00dcberwachung \u7ba1\u7406";
+    bool ok = false;
+    script = Compose(dir.c_str(), CP_UTF8, &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(ExpectedScript("C:\\Program Files\\\xc3\x9c" "berwachung \xe7\xae\xa1\xe7\x90\x86"), script);
+}
+
+// Every character that the command interpreter rewrites stays literal: %
+// doubled, the rest inside quotes (with delayed expansion off for !).
+TEST(RemovalScript, PercentSignsAreDoubled)
+{
+    const struct { const wchar_t* dir; const char* written; } cases[] = {
+        {L"C:\\Program Files\\%1", "C:\\Program Files\\%%1"},
+        {L"C:\\Program Files\\Tools 100%", "C:\\Program Files\\Tools 100%%"},
+        {L"C:\\Program Files\\..%X%", "C:\\Program Files\\..%%X%%"},
+        {L"C:\\Program Files\\%~dp0", "C:\\Program Files\\%%~dp0"},
+        {L"C:\\Program Files\\!X! a^b&c", "C:\\Program Files\\!X! a^b&c"},
+    };
+    for (const auto& c : cases)
+    {
+        bool ok = false;
+        EXPECT_EQ(ExpectedScript(c.written), Compose(c.dir, 437, &ok)) << c.written;
+        EXPECT_TRUE(ok);
+    }
 }
 
 TEST(RemovalScript, Refusals)
@@ -173,5 +200,129 @@ TEST(RemovalScript, WaitsForTheUninstallerThenRemovesEverything)
         Sleep(100);
     EXPECT_FALSE(Exists(dir)) << testing::PrintToString(ListFolder(dir));
     EXPECT_FALSE(Exists(kRemovalScriptPath));
+    RemoveTree(dir);
+}
+
+namespace {
+
+std::wstring ProgramFiles()
+{
+    wchar_t folder[MAX_PATH] = L"";
+    SHGetSpecialFolderPathW(nullptr, folder, CSIDL_PROGRAM_FILES, FALSE);
+    return folder;
+}
+
+// The running uninstaller: a program started from dir\Uninstall\setup.exe.
+PROCESS_INFORMATION StartUninstaller(const std::wstring& dir, const wchar_t* title)
+{
+    PROCESS_INFORMATION process = {};
+    CreateDirectoryW((dir + L"\\Uninstall").c_str(), nullptr);
+    if (!CopyFileW(HelperPath(L"hung_window.exe").c_str(), (dir + L"\\Uninstall\\setup.exe").c_str(), FALSE))
+        return process;
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    std::wstring line = L"\"" + dir + L"\\Uninstall\\setup.exe\" " + title + L" 60";
+    if (CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        WaitForWindow(title, 10000);
+    return process;
+}
+
+void EndUninstaller(PROCESS_INFORMATION& process)
+{
+    if (process.hProcess == nullptr)
+        return;
+    TerminateProcess(process.hProcess, 0);
+    WaitForSingleObject(process.hProcess, 5000);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    process = {};
+}
+
+}  // namespace
+
+// A folder that is missing or holds no installation of ours gets no script.
+TEST(RemovalScript, NothingIsWrittenWithoutAnInstallation)
+{
+    DeleteFileW(kRemovalScriptPath);
+    const std::wstring dir = ProgramFiles() + L"\\KqNotOurs";
+    RemoveTree(dir);
+    SetupConfig config = {};
+    wcscpy(config.InstallPath, dir.c_str());
+    RunSelfRemovalScript(config);
+    EXPECT_FALSE(Exists(kRemovalScriptPath)) << "no folder";
+
+    ASSERT_TRUE(CreateDirectoryW(dir.c_str(), nullptr));
+    ASSERT_TRUE(WriteBytes(dir + L"\\setup.ini", "another product's file"));
+    RunSelfRemovalScript(config);
+    Sleep(1500);
+    EXPECT_FALSE(Exists(kRemovalScriptPath)) << "no setup copy in the folder";
+    EXPECT_TRUE(Exists(dir + L"\\setup.ini"));
+    RemoveTree(dir);
+}
+
+// A name the OEM code page cannot carry is named by the folder's short name,
+// which the script can carry and which names the same folder.
+TEST(RemovalScript, ShortNameForANameOutsideTheCodePage)
+{
+    const std::wstring dir = ProgramFiles() + L"\\\u00dcberwachung \u7ba1\u7406";
+    RemoveTree(dir);
+    ASSERT_TRUE(CreateDirectoryW(dir.c_str(), nullptr));
+    char bytes[2 * kScriptChars];
+    size_t size = 0;
+    EXPECT_FALSE(ComposeRemovalScript(dir.c_str(), 437, bytes, size));
+
+    wchar_t shortDir[MAX_PATH] = L"";
+    ASSERT_TRUE(ShortInstallFolder(dir.c_str(), shortDir));
+    EXPECT_EQ(0u, std::wstring(shortDir).find(ProgramFiles() + L"\\")) << shortDir;
+    EXPECT_TRUE(ComposeRemovalScript(shortDir, 437, bytes, size)) << shortDir;
+    wchar_t longDir[MAX_PATH] = L"";
+    ASSERT_NE(0u, GetLongPathNameW(shortDir, longDir, MAX_PATH));
+    EXPECT_EQ(dir, longDir);
+    RemoveTree(dir);
+}
+
+// Without a script, what is left goes at the next restart: what can be
+// deleted goes now, the running uninstaller and the folders are scheduled,
+// each file before its folder.
+TEST(RemovalScript, RemovesTheRestAtTheNextRestart)
+{
+    const std::wstring dir = ProgramFiles() + L"\\KqRestartTest";
+    RemoveTree(dir);
+    ASSERT_TRUE(CreateDirectoryW(dir.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW((dir + L"\\Translations").c_str(), nullptr));
+    ASSERT_TRUE(WriteBytes(dir + L"\\Translations\\a.qm", "x"));
+    SetFileAttributesW((dir + L"\\Translations\\a.qm").c_str(), FILE_ATTRIBUTE_READONLY);
+    PROCESS_INFORMATION uninstaller = StartUninstaller(dir, L"KqRestartUninstaller");
+    ASSERT_NE(nullptr, uninstaller.hProcess);
+
+    const wchar_t kSessionManager[] = L"SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_ALL_ACCESS, &key));
+    RegDeleteValueW(key, L"PendingFileRenameOperations");
+
+    EXPECT_TRUE(RemoveAtRestart(dir.c_str()));
+    EXPECT_FALSE(Exists(dir + L"\\Translations")) << "deleted at once";
+    EXPECT_TRUE(Exists(dir + L"\\Uninstall\\setup.exe")) << "in use";
+
+    // The value is pairs of names, source then (empty) target.
+    wchar_t data[4096] = {};
+    DWORD size = sizeof(data) - 2 * sizeof(wchar_t);
+    EXPECT_EQ(ERROR_SUCCESS, RegQueryValueExW(key, L"PendingFileRenameOperations", nullptr, nullptr,
+                                              reinterpret_cast<BYTE*>(data), &size));
+    std::vector<std::wstring> sources;
+    for (const wchar_t* p = data; *p != L'\0' || p[1] != L'\0';)
+    {
+        sources.push_back(p);
+        p += wcslen(p) + 1;
+        p += wcslen(p) + 1;   // the empty target
+        if (p >= data + size / sizeof(wchar_t))
+            break;
+    }
+    const std::vector<std::wstring> expected = {L"\\??\\" + dir + L"\\Uninstall\\setup.exe",
+                                                L"\\??\\" + dir + L"\\Uninstall", L"\\??\\" + dir};
+    EXPECT_EQ(expected, sources);
+    RegDeleteValueW(key, L"PendingFileRenameOperations");
+    RegCloseKey(key);
+    EndUninstaller(uninstaller);
     RemoveTree(dir);
 }

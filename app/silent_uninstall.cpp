@@ -12,7 +12,9 @@ int RunSilentUninstall(const SetupConfig& config)
     // of the file system about it, not even whether it exists.
     if (config.InstallPath[0] == L'\0')
         return kExitInstallFailure;
-    if (!FolderExists(config.InstallPath))
+    // No folder, or a folder of that name without the setup copy that every
+    // installation leaves: this product is not installed there.
+    if (!FolderExists(config.InstallPath) || !HoldsInstallation(config.InstallPath))
         return kExitNothingInstalled;
     return RunUninstall(config) ? kExitComplete : kExitInstallFailure;
 }

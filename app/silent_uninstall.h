@@ -7,7 +7,8 @@
 // Runs the uninstall sequence for config and returns the exit code:
 //   kExitComplete          the installation was removed; the exit step's
 //                          script removes the install folder afterwards
-//   kExitNothingInstalled  the install folder does not exist
+//   kExitNothingInstalled  the install folder does not exist, or holds no
+//                          installation of this product
 //   kExitInstallFailure    the configuration names no safe install folder, or
-//                          the sequence found nothing it may act on there
+//                          the sequence could not act on it
 int RunSilentUninstall(const SetupConfig& config);

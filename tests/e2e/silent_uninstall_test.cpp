@@ -98,6 +98,17 @@ TEST_F(SilentUninstall, UnsafeConfigurationRemovesNothing)
     ExpectShortcuts();
 }
 
+TEST_F(SilentUninstall, LeavesAFolderOfOtherSoftwareAlone)
+{
+    // A folder of the install folder's name that no install of ours made.
+    ASSERT_TRUE(CreateDirectoryW(dir.c_str(), nullptr));
+    ASSERT_TRUE(WriteBytes(dir + L"\\notes.txt", "someone else's"));
+    ASSERT_TRUE(WriteBytes(dir + L"\\setup.ini", "someone else's too"));
+    ExpectWindowless(L"\"" + package + L"\\setup.exe\" delpkg quiet", 1605);
+    EXPECT_EQ((std::vector<std::wstring>{L"notes.txt", L"setup.ini"}), ListFolder(dir));
+    EXPECT_FALSE(Exists(kScript));
+}
+
 TEST_F(SilentUninstall, QuietWithoutDelpkgIsTheSilentInstall)
 {
     ExpectWindowless(L"\"" + package + L"\\setup.exe\" -QUIET", 0);

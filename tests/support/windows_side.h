@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,10 @@ bool CopyTree(const std::wstring& from, const std::wstring& to);
 bool RemoveTree(const std::wstring& folder);
 // Names below folder (one level), sorted.
 std::vector<std::wstring> ListFolder(const std::wstring& folder);
+// Every entry below folder (folder\a, folder\a\b...) with its read-only,
+// hidden, system and folder attributes, leaving out the entries named in
+// skip (full paths, compared without regard to case) and what lies below them.
+std::map<std::wstring, DWORD> TreeSnapshot(const std::wstring& folder, const std::vector<std::wstring>& skip = {});
 
 HWND WaitForWindow(const wchar_t* title, DWORD timeoutMs);
 // Number of running processes whose program file has this name.

@@ -20,17 +20,6 @@ protected:
                                   KEY_WOW64_64KEY));
         return RunAndWait(command);
     }
-
-    static bool WaitGone(const std::wstring& path, DWORD timeoutMs)
-    {
-        for (DWORD waited = 0; Exists(path); waited += 100)
-        {
-            if (waited >= timeoutMs)
-                return false;
-            Sleep(100);
-        }
-        return true;
-    }
 };
 
 }  // namespace

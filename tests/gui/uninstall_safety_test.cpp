@@ -136,17 +136,6 @@ protected:
         SendMessageTimeoutW(GetDlgItem(dialog, id), BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 5000, &result);
     }
 
-    static bool WaitGone(const std::wstring& path, DWORD timeoutMs)
-    {
-        for (DWORD waited = 0; Exists(path); waited += 100)
-        {
-            if (waited >= timeoutMs)
-                return false;
-            Sleep(100);
-        }
-        return true;
-    }
-
     std::wstring parent;
     std::wstring copy;
     HMODULE texts = nullptr;

@@ -110,6 +110,17 @@ std::map<std::wstring, DWORD> TreeSnapshot(const std::wstring& folder, const std
     return entries;
 }
 
+bool WaitGone(const std::wstring& path, DWORD timeoutMs)
+{
+    for (DWORD waited = 0; Exists(path); waited += 100)
+    {
+        if (waited >= timeoutMs)
+            return false;
+        Sleep(100);
+    }
+    return true;
+}
+
 bool CopyTree(const std::wstring& from, const std::wstring& to)
 {
     if (!CreateDirectoryW(to.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)

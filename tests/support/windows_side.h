@@ -15,6 +15,8 @@ std::wstring Env(const wchar_t* name);
 long RunAndWait(const std::wstring& commandLine, DWORD timeoutMs = 120000);
 
 bool Exists(const std::wstring& path);
+// Waits until path no longer exists; false when it still does after timeoutMs.
+bool WaitGone(const std::wstring& path, DWORD timeoutMs);
 bool ReadBytes(const std::wstring& path, std::string& bytes);
 // True when both files exist and hold the same bytes.
 bool SameBytes(const std::wstring& a, const std::wstring& b);

@@ -231,5 +231,12 @@ TEST_F(UninstallSafety, ForeignFolderIsRefused)
     EXPECT_EQ(0, Finish());
     EXPECT_EQ(std::vector<std::wstring>{}, Changes(before, Machine(L"")));
     EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, base + L"Uninstall\\Shared Tools", KEY_WOW64_64KEY));
+
+    // Nor does an uninstall of that name delete a file of it.
+    EXPECT_EQ(Text(IDS_REMOVE_DONE), RunWizardToTheEnd(L"\"" + copy + L"\\setup.exe\" delpkg", kUninstallTitle));
+    EXPECT_EQ(0, Finish());
+    Sleep(2000);
+    EXPECT_FALSE(Exists(kScript));
+    EXPECT_EQ(std::vector<std::wstring>{}, Changes(before, Machine(L"")));
     RemoveTree(foreign);
 }

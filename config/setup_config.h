@@ -24,10 +24,10 @@ void ReadSetupConfig(const wchar_t* folder, SetupConfig& record);
 void GetFolderOfPath(const wchar_t* path, wchar_t* out);
 
 // True when name is one plain file or folder name: not empty, not ending in a
-// dot or blank (so not "." or ".."), free of \ / : * ? " < > | and control
-// characters, and no device name (CON, NUL, COM1, LPT1... with or without an
-// extension). Any other value could make the install folder a drive root, a
-// parent folder or a device.
+// dot or blank (so not "." or ".."), not beginning with two dots, free of
+// \ / : * ? " < > | and control characters, and no device name (CON, NUL,
+// COM1, LPT1... with or without an extension). Any other value could make
+// the install folder a drive root, a parent folder or a device.
 bool IsPlainName(const wchar_t* name);
 
 // The name of the Program Files folder: "Program Files (x86)" under WOW64,

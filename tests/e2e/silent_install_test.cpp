@@ -189,3 +189,14 @@ TEST_F(SilentInstall, UnwritableProgramsListIsReported)
     EXPECT_TRUE(Exists(dir + L"\\" + kAppExe));
     ExpectShortcuts();   // the rest of the install goes on
 }
+
+// An install ended hard before its first copy leaves only empty folders:
+// they are ours to install into.
+TEST_F(SilentInstall, InstallsOverTheEmptyFoldersOfAnInterruptedInstall)
+{
+    for (const wchar_t* sub : {L"", L"\\Uninstall", L"\\Images", L"\\Translations"})
+        ASSERT_TRUE(CreateDirectoryW((dir + sub).c_str(), nullptr)) << sub;
+    EXPECT_EQ(0, Setup(package));
+    ExpectInstalled(package);
+    ExpectRegistered();
+}

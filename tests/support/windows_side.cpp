@@ -143,6 +143,37 @@ std::vector<std::wstring> ListFolder(const std::wstring& folder)
     return names;
 }
 
+std::map<std::wstring, DWORD> TreeSnapshot(const std::wstring& folder, const std::vector<std::wstring>& skip)
+{
+    std::map<std::wstring, DWORD> entries;
+    for (const std::wstring& name : ListFolder(folder))
+    {
+        std::wstring path = folder + L"\\" + name;
+        if (std::any_of(skip.begin(), skip.end(), [&](const std::wstring& s) { return _wcsicmp(s.c_str(), path.c_str()) == 0; }))
+            continue;
+        DWORD attributes = GetFileAttributesW(path.c_str());
+        entries[path] = attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                      FILE_ATTRIBUTE_DIRECTORY);
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        {
+            auto below = TreeSnapshot(path, skip);
+            entries.insert(below.begin(), below.end());
+        }
+    }
+    return entries;
+}
+
+bool WaitGone(const std::wstring& path, DWORD timeoutMs)
+{
+    for (DWORD waited = 0; Exists(path); waited += 100)
+    {
+        if (waited >= timeoutMs)
+            return false;
+        Sleep(100);
+    }
+    return true;
+}
+
 bool CopyTree(const std::wstring& from, const std::wstring& to)
 {
     if (!CreateDirectoryW(to.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@ long RunWatchingWindows(const std::wstring& commandLine, std::vector<std::wstrin
                         DWORD timeoutMs = 60000);
 
 bool Exists(const std::wstring& path);
+// Waits until path no longer exists; false when it still does after timeoutMs.
+bool WaitGone(const std::wstring& path, DWORD timeoutMs);
 bool ReadBytes(const std::wstring& path, std::string& bytes);
 // True when both files exist and hold the same bytes.
 bool SameBytes(const std::wstring& a, const std::wstring& b);
@@ -27,6 +30,10 @@ bool CopyTree(const std::wstring& from, const std::wstring& to);
 bool RemoveTree(const std::wstring& folder);
 // Names below folder (one level), sorted.
 std::vector<std::wstring> ListFolder(const std::wstring& folder);
+// Every entry below folder (folder\a, folder\a\b...) with its read-only,
+// hidden, system and folder attributes, leaving out the entries named in
+// skip (full paths, compared without regard to case) and what lies below them.
+std::map<std::wstring, DWORD> TreeSnapshot(const std::wstring& folder, const std::vector<std::wstring>& skip = {});
 
 HWND WaitForWindow(const wchar_t* title, DWORD timeoutMs);
 // Number of running processes whose program file has this name.

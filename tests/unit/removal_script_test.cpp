@@ -100,7 +100,7 @@ TEST(RemovalScript, PercentSignsAreDoubled)
     const struct { const wchar_t* dir; const char* written; } cases[] = {
         {L"C:\\Program Files\\%1", "C:\\Program Files\\%%1"},
         {L"C:\\Program Files\\Tools 100%", "C:\\Program Files\\Tools 100%%"},
-        {L"C:\\Program Files\\..%X%", "C:\\Program Files\\..%%X%%"},
+        {L"C:\\Program Files\\%X%", "C:\\Program Files\\%%X%%"},
         {L"C:\\Program Files\\%~dp0", "C:\\Program Files\\%%~dp0"},
         {L"C:\\Program Files\\!X! a^b&c", "C:\\Program Files\\!X! a^b&c"},
     };

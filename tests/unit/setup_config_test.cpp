@@ -108,7 +108,7 @@ TEST_F(SetupConfigTest, LongValueIsCutTo259)
 TEST_F(SetupConfigTest, UnsafeNamesLeaveNoInstallPath)
 {
     const char* unsafe[] = {".", "..", "...", " ", "a\\..\\..", "..\\x", "C:", "C:\\", "x/y", "a*b", "a?", "a|b",
-                            "a<b", "a>b", "a\"b", "tab\there", "trailing.",
+                            "a<b", "a>b", "a\"b", "tab\there", "trailing.", "..x", "..%X%",
                             // device names, with or without an extension
                             "CON", "con", "nul.txt", "Prn .log", "AUX.tar.gz", "COM1", "lpt9.x"};
     for (const char* name : unsafe)
@@ -117,7 +117,7 @@ TEST_F(SetupConfigTest, UnsafeNamesLeaveNoInstallPath)
         EXPECT_STREQ(L"", config.InstallPath) << name;
     }
     // Names that only look like devices are folders like any other.
-    for (const char* name : {"CONSOLE", "NULL", "COM10", "LPT0", "xCON", "con-tools", "%1", "a&b", "!X!"})
+    for (const char* name : {"CONSOLE", "NULL", "COM10", "LPT0", "xCON", "con-tools", "%1", "a&b", "!X!", ".x", "a..b"})
     {
         SetupConfig config = Read(std::string("[Customized_Setting]\r\nAPPFolderName=") + name + "\r\n");
         EXPECT_NE(L"", std::wstring(config.InstallPath)) << name;

@@ -23,7 +23,6 @@
 
 inline const wchar_t kAppTitle[] = L"Strandvue";
 inline const wchar_t kAppExe[] = L"DORiveZavuv.exe";
-inline const wchar_t kScript[] = L"c:\\KqUninst.bat";   // the self-removal script
 inline const wchar_t kServiceName[] = L"StrandvueMonitor";
 inline const wchar_t kPersisted[] =
     L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Compatibility Assistant\\Persisted";
@@ -85,17 +84,6 @@ protected:
     static long Setup(const std::wstring& packageDir, const std::wstring& args = L"s")
     {
         return RunAndWait(L"\"" + packageDir + L"\\setup.exe\" " + args);
-    }
-
-    static bool WaitGone(const std::wstring& path, DWORD timeoutMs)
-    {
-        for (DWORD waited = 0; Exists(path); waited += 100)
-        {
-            if (waited >= timeoutMs)
-                return false;
-            Sleep(100);
-        }
-        return true;
     }
 
     // Every target of the installed layout with the source it comes from.

@@ -5,6 +5,8 @@
 
 namespace {
 
+const wchar_t kScript[] = L"c:\\KqUninst.bat";   // the self-removal script
+
 class SilentUninstall : public InstallFixture
 {
 protected:

@@ -4,6 +4,8 @@
 
 namespace {
 
+const wchar_t kScript[] = L"c:\\KqUninst.bat";
+
 class Uninstall : public InstallFixture
 {
 protected:

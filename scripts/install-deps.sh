@@ -11,6 +11,7 @@ packages=(
   python3 python3-pil
   googletest
   nsis   # makensis, for the peer installer of the benchmarks
+  osslsigncode openssl zip   # the release command: signing, its test's certificate, the zip
 )
 
 missing=()

@@ -15,13 +15,28 @@ namespace {
 
 using Parts = std::initializer_list<const wchar_t*>;
 
+// Takes the read-only attribute off one installed file, keeping the others.
+// A missing file is nothing to clear.
+bool ClearReadOnly(const wchar_t* path)
+{
+    DWORD attributes = GetFileAttributesW(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) == 0)
+        return true;
+    attributes &= ~FILE_ATTRIBUTE_READONLY;
+    return SetFileAttributesW(path, attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL);
+}
+
 // Copies one file, overwriting an earlier one. A path that cannot be
-// composed is not copied.
+// composed is not copied. Installed files are never read-only: the copy
+// takes the attribute from a CD or a read-only share, and Windows refuses to
+// overwrite a read-only file, which would fail the next install over this
+// one. Only the target is touched, never the source.
 bool CopyOne(Parts from, Parts to)
 {
     wchar_t source[MAX_PATH];
     wchar_t target[MAX_PATH];
-    return Compose(source, from) && Compose(target, to) && CopyFileW(source, target, FALSE);
+    return Compose(source, from) && Compose(target, to) && ClearReadOnly(target) &&
+           CopyFileW(source, target, FALSE) && ClearReadOnly(target);
 }
 
 // Creates one folder level; an existing folder counts as created.

@@ -200,3 +200,82 @@ TEST_F(SilentInstall, InstallsOverTheEmptyFoldersOfAnInterruptedInstall)
     ExpectInstalled(package);
     ExpectRegistered();
 }
+
+namespace {
+
+// Sets or clears the read-only attribute of every file below folder.
+void SetReadOnly(const std::wstring& folder, bool readOnly)
+{
+    for (const auto& entry : TreeSnapshot(folder))
+    {
+        if (entry.second & FILE_ATTRIBUTE_DIRECTORY)
+            continue;
+        DWORD attributes = GetFileAttributesW(entry.first.c_str());
+        attributes = readOnly ? attributes | FILE_ATTRIBUTE_READONLY : attributes & ~FILE_ATTRIBUTE_READONLY;
+        SetFileAttributesW(entry.first.c_str(), attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL);
+    }
+}
+
+// The files of folder that carry the read-only attribute.
+std::vector<std::wstring> ReadOnlyFiles(const std::wstring& folder)
+{
+    std::vector<std::wstring> files;
+    for (const auto& entry : TreeSnapshot(folder))
+    {
+        if (entry.second & FILE_ATTRIBUTE_READONLY)
+            files.push_back(entry.first);
+    }
+    return files;
+}
+
+class ReadOnlyMedia : public InstallFixture
+{
+protected:
+    // The installed files (the service tool's own log aside) that are read-only.
+    std::vector<std::wstring> ReadOnlyTargets(const std::wstring& src) const
+    {
+        std::vector<std::wstring> files;
+        for (const auto& file : TargetLayout(src))
+        {
+            DWORD attributes = GetFileAttributesW(file.first.c_str());
+            if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+                files.push_back(file.first);
+        }
+        return files;
+    }
+};
+
+}  // namespace
+
+// A package from read-only media (a CD, a read-only share) installs files
+// that the next install can overwrite: Windows refuses to overwrite a
+// read-only file (Wine does not, so the attribute itself is checked).
+TEST_F(ReadOnlyMedia, InstallsNoReadOnlyFile)
+{
+    const std::wstring disc = CopyOfPackage();
+    SetReadOnly(disc, true);
+    const size_t sourceFiles = ReadOnlyFiles(disc).size();
+    ASSERT_GT(sourceFiles, 100u);
+
+    EXPECT_EQ(0, Setup(disc));
+    ExpectInstalled(disc);
+    ExpectRegistered();
+    EXPECT_EQ(std::vector<std::wstring>{}, ReadOnlyTargets(disc));
+    EXPECT_EQ(sourceFiles, ReadOnlyFiles(disc).size()) << "the package is never changed";
+
+    // The next release over an installation whose files someone made
+    // read-only: every file is the new one, and none is read-only.
+    SetReadOnly(dir, true);
+    SetReadOnly(disc, false);
+    for (const std::wstring& changed : {disc + L"\\Application\\" + kAppExe,
+                                        disc + L"\\Application\\Translations\\" + TranslationFiles[0],
+                                        disc + L"\\Application\\" + ImageFiles[0]})
+    {
+        std::string bytes;
+        ASSERT_TRUE(ReadBytes(changed, bytes));
+        ASSERT_TRUE(WriteBytes(changed, bytes + "next release"));
+    }
+    EXPECT_EQ(0, Setup(disc));
+    ExpectInstalled(disc);
+    EXPECT_EQ(std::vector<std::wstring>{}, ReadOnlyTargets(disc));
+}

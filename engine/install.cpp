@@ -5,6 +5,7 @@
 #include "engine/compatibility.h"
 #include "engine/files.h"
 #include "engine/notices.h"
+#include "engine/package_check.h"
 #include "engine/payload_lists.h"
 #include "engine/process.h"
 #include "engine/registration.h"
@@ -90,21 +91,24 @@ bool CopyPayload(const wchar_t* sourceDir, const SetupConfig& config)
     return complete && FolderExists(dir);
 }
 
-bool RunInstall(const wchar_t* sourceDir, const SetupConfig& config)
+bool RunInstall(const wchar_t* sourceDir, const SetupConfig& config, PackageCheck* outcome)
 {
-    // Nothing may act on an empty install folder: it would mean a drive root.
+    PackageCheck check;
+    PackageCheck& result = outcome != nullptr ? *outcome : check;
+    // Before the first change to the machine: a package that is not complete,
+    // a configuration that names no safe folder (an empty one would mean a
+    // drive root) or a folder that other software already uses would leave
+    // a Programs-list entry and shortcuts for a program that is not there.
+    if (!CheckInstall(sourceDir, config, result))
+        return false;
     const wchar_t* dir = config.InstallPath;
-    if (dir[0] == L'\0')
-        return false;
-    // A folder that other software already uses is never adopted: nothing is
-    // written into it, and the uninstall would later delete what it holds.
-    if (IsForeignFolder(dir))
-        return false;
 
     if (g_bIsNT6)
         StopAndRemoveService(dir, true);
     CloseRunningApp(config.AppName);
     bool complete = CopyPayload(sourceDir, config);
+    if (!complete)
+        result.problem = PackageProblem::CopyFailed;
     complete &= RegisterInstallation(config);
 
     // The service is part of the installation on NT 6.x: without it the

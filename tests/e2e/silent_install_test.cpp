@@ -162,6 +162,17 @@ TEST_F(SilentInstall, RefusesABrokenPackageAndChangesNothing)
     }
 }
 
+// A file where the install folder should be is someone else's too.
+TEST_F(SilentInstall, FileInPlaceOfTheFolderIsRefused)
+{
+    ASSERT_TRUE(WriteBytes(dir, "a file of that name"));
+    const auto before = DriveC();
+    EXPECT_EQ(1603, Setup(package));
+    EXPECT_EQ(std::vector<std::wstring>{}, SnapshotChanges(before, DriveC()));
+    EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, base + L"Uninstall\\QRT50X", KEY_WOW64_64KEY));
+    DeleteFileW(dir.c_str());
+}
+
 // What is optional stays optional: the images, and the service tool outside NT 6.x.
 TEST_F(SilentInstall, InstallsWithoutTheOptionalFiles)
 {

@@ -56,5 +56,7 @@ bool HoldsAnything(const wchar_t* folder, int depth)
 
 bool IsForeignFolder(const wchar_t* dir)
 {
-    return FolderExists(dir) && !HoldsInstallation(dir) && HoldsAnything(dir, 0);
+    if (!PathExists(dir))
+        return false;
+    return !FolderExists(dir) || (!HoldsInstallation(dir) && HoldsAnything(dir, 0));
 }

@@ -12,8 +12,9 @@ bool FolderExists(const wchar_t* path);
 // product leaves (dir\Uninstall\setup.exe): the mark of our own folder.
 bool HoldsInstallation(const wchar_t* dir);
 
-// True when dir exists, is not an installation of this product and holds a
-// file somewhere below it (or anything that is not a plain folder, such as a
-// link): a folder of other software, which setup must never adopt. An empty
-// folder, or one holding only empty folders, is free to use.
+// True when dir exists and is not free for an install: a file of that name,
+// or a folder that is not an installation of this product and holds a file
+// somewhere below it (or anything that is not a plain folder, such as a
+// link): something of other software, which setup must never adopt. An
+// empty folder, or one holding only empty folders, is free to use.
 bool IsForeignFolder(const wchar_t* dir);

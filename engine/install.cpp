@@ -5,6 +5,7 @@
 #include "engine/compatibility.h"
 #include "engine/files.h"
 #include "engine/notices.h"
+#include "engine/package_check.h"
 #include "engine/payload_lists.h"
 #include "engine/process.h"
 #include "engine/registration.h"
@@ -15,13 +16,28 @@ namespace {
 
 using Parts = std::initializer_list<const wchar_t*>;
 
+// Takes the read-only attribute off one installed file, keeping the others.
+// A missing file is nothing to clear.
+bool ClearReadOnly(const wchar_t* path)
+{
+    DWORD attributes = GetFileAttributesW(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) == 0)
+        return true;
+    attributes &= ~FILE_ATTRIBUTE_READONLY;
+    return SetFileAttributesW(path, attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL);
+}
+
 // Copies one file, overwriting an earlier one. A path that cannot be
-// composed is not copied.
+// composed is not copied. Installed files are never read-only: the copy
+// takes the attribute from a CD or a read-only share, and Windows refuses to
+// overwrite a read-only file, which would fail the next install over this
+// one. Only the target is touched, never the source.
 bool CopyOne(Parts from, Parts to)
 {
     wchar_t source[MAX_PATH];
     wchar_t target[MAX_PATH];
-    return Compose(source, from) && Compose(target, to) && CopyFileW(source, target, FALSE);
+    return Compose(source, from) && Compose(target, to) && ClearReadOnly(target) &&
+           CopyFileW(source, target, FALSE) && ClearReadOnly(target);
 }
 
 // Creates one folder level; an existing folder counts as created.
@@ -75,21 +91,24 @@ bool CopyPayload(const wchar_t* sourceDir, const SetupConfig& config)
     return complete && FolderExists(dir);
 }
 
-bool RunInstall(const wchar_t* sourceDir, const SetupConfig& config)
+bool RunInstall(const wchar_t* sourceDir, const SetupConfig& config, PackageCheck* outcome)
 {
-    // Nothing may act on an empty install folder: it would mean a drive root.
+    PackageCheck check;
+    PackageCheck& result = outcome != nullptr ? *outcome : check;
+    // Before the first change to the machine: a package that is not complete,
+    // a configuration that names no safe folder (an empty one would mean a
+    // drive root) or a folder that other software already uses would leave
+    // a Programs-list entry and shortcuts for a program that is not there.
+    if (!CheckInstall(sourceDir, config, result))
+        return false;
     const wchar_t* dir = config.InstallPath;
-    if (dir[0] == L'\0')
-        return false;
-    // A folder that other software already uses is never adopted: nothing is
-    // written into it, and the uninstall would later delete what it holds.
-    if (IsForeignFolder(dir))
-        return false;
 
     if (g_bIsNT6)
         StopAndRemoveService(dir, true);
     CloseRunningApp(config.AppName);
     bool complete = CopyPayload(sourceDir, config);
+    if (!complete)
+        result.problem = PackageProblem::CopyFailed;
     complete &= RegisterInstallation(config);
 
     // The service is part of the installation on NT 6.x: without it the

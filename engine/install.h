@@ -3,13 +3,16 @@
 #pragma once
 
 #include "config/setup_config.h"
+#include "engine/package_check.h"
 
 // The install sequence. sourceDir is the folder of the running setup.exe with
 // its final backslash. Returns true only when the install folder exists,
 // every required file of the source layout was copied into it, and the
-// registration and the service install succeeded. An empty InstallPath (an
-// unsafe configuration) does nothing and returns false.
-bool RunInstall(const wchar_t* sourceDir, const SetupConfig& config);
+// registration and the service install succeeded. A package that fails its
+// check (an unsafe configuration, a missing required file, a folder of other
+// software) changes nothing and returns false. outcome, when given, tells
+// why an install failed: the check's problem, or a failed copy.
+bool RunInstall(const wchar_t* sourceDir, const SetupConfig& config, PackageCheck* outcome = nullptr);
 
 // Creates the target folders and copies every file of the payload. Returns
 // true when every required file was copied (the images are optional).

@@ -50,5 +50,11 @@
 #define IDS_RESTART_NOW         18
 #define IDS_RESTART_LATER       19
 #define IDS_LAUNCH_NOW          20
+// Why an install failed, on the failure screen; %1 is the file, the key or
+// the folder. A library without them shows the screen without a reason.
+#define IDS_FAIL_MISSING_FILE   21
+#define IDS_FAIL_SETTING        22
+#define IDS_FAIL_FOREIGN_FOLDER 23
+#define IDS_FAIL_COPY           24
 #define IDS_FIRST               IDS_INSTALL
-#define IDS_LAST                IDS_LAUNCH_NOW
+#define IDS_LAST                IDS_FAIL_COPY

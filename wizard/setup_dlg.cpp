@@ -28,6 +28,40 @@ void LoadText(UINT id, wchar_t (&buffer)[N])
         buffer[0] = L'\0';
 }
 
+// The reason of a failed install in the user's language, its detail (a file,
+// a key, a folder) put in place of %1. A library without the text, or a
+// text that does not fit, leaves detail as it was.
+template <size_t N>
+void LoadFailureReason(const PackageCheck& outcome, wchar_t (&detail)[N])
+{
+    UINT id = 0;
+    switch (outcome.problem)
+    {
+    case PackageProblem::MissingFile: id = IDS_FAIL_MISSING_FILE; break;
+    case PackageProblem::UnsafeSetting: id = IDS_FAIL_SETTING; break;
+    case PackageProblem::ForeignFolder: id = IDS_FAIL_FOREIGN_FOLDER; break;
+    case PackageProblem::CopyFailed: id = IDS_FAIL_COPY; break;
+    case PackageProblem::None: return;
+    }
+    wchar_t text[N];
+    LoadText(id, text);
+    if (text[0] == L'\0')
+        return;
+    wchar_t reason[N];
+    bool composed = false;
+    if (wchar_t* mark = wcsstr(text, L"%1"))
+    {
+        *mark = L'\0';
+        composed = Compose(reason, {text, outcome.detail, mark + 2});
+    }
+    else
+    {
+        composed = Compose(reason, {text});
+    }
+    if (composed)
+        Compose(detail, {reason});
+}
+
 // The three labels: bold Arial over the background, each in its colour and size.
 void StyleLabel(CSkinLabel& label, const wchar_t* text, COLORREF colour, int points)
 {
@@ -303,6 +337,8 @@ LRESULT CSetupDlg::OnSetupProgress(WPARAM wParam, LPARAM lParam)
         else
         {
             LoadText(code == kInstallEnded ? IDS_INSTALL_FAILED : IDS_REMOVE_FAILED, headline);
+            if (code == kInstallEnded)
+                LoadFailureReason(g_installOutcome, detail);
         }
         break;
 

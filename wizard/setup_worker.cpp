@@ -5,6 +5,7 @@
 #include "engine/uninstall.h"
 
 SetupThreadParams g_setupThreadParams;
+PackageCheck g_installOutcome;
 
 DWORD WINAPI SetupThreadProc(LPVOID parameter)
 {
@@ -23,7 +24,9 @@ DWORD WINAPI SetupThreadProc(LPVOID parameter)
     else
     {
         PostMessageW(params.dialog, WM_SETUP_PROGRESS, kInstallStarted, 0);
-        bool installed = RunInstall(params.moduleDir, config);
+        PackageCheck outcome;
+        bool installed = RunInstall(params.moduleDir, config, &outcome);
+        g_installOutcome = outcome;
         PostMessageW(params.dialog, WM_SETUP_PROGRESS, kInstallEnded, installed ? 1 : 0);
     }
     return 1;

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include "engine/package_check.h"
+
 // Posted by the worker to the dialog: wParam's low byte is the code, lParam
 // the result of the work for the end notices (1 = completed).
 constexpr UINT WM_SETUP_PROGRESS = WM_USER + 100;
@@ -26,6 +28,11 @@ struct SetupThreadParams
 };
 
 extern SetupThreadParams g_setupThreadParams;
+
+// Why the last install failed. Written by the worker before it posts its end
+// notice and read by the dialog only after that notice, so the two never
+// touch it at the same time.
+extern PackageCheck g_installOutcome;
 
 // Reads its own configuration, posts the start notice, runs the install or
 // uninstall sequence and posts the end notice with the sequence's status.

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -71,6 +72,16 @@ protected:
         return SpecialFolderPath(CSIDL_DESKTOPDIRECTORY) + L"\\Strandvue.lnk";
     }
     std::wstring Group() const { return SpecialFolderPath(CSIDL_COMMON_PROGRAMS) + L"\\Strandvue"; }
+
+    // Drive C: as other programs see it, but for the system folder, the
+    // prefix's temporary files, the tests' work folder and skip.
+    static std::map<std::wstring, DWORD> DriveC(std::vector<std::wstring> skip = {})
+    {
+        skip.insert(skip.end(), {L"C:\\windows", L"C:\\work"});
+        for (const std::wstring& user : ListFolder(L"C:\\users"))
+            skip.push_back(L"C:\\users\\" + user + L"\\Temp");
+        return TreeSnapshot(L"C:", skip);
+    }
 
     // A copy of the package that a test may change.
     std::wstring CopyOfPackage()

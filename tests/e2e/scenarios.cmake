@@ -5,10 +5,10 @@ set(PKG E2E_PACKAGE=C:\\pkg ${HELPERS})
 
 add_wine_test(e2e.silent.win64.nt6 ARCH 64 VERSION win7 PACKAGE ON
   ENV ${PKG} "E2E_INSTALL_DIR=C:\\Program Files (x86)\\QRT50X" E2E_WOW64=1 E2E_NT6=1
-  COMMAND ${E2E} --gtest_filter=SilentInstall.*:Uninstall.*:SilentUninstall.*)
+  COMMAND ${E2E} --gtest_filter=SilentInstall.*:ReadOnlyMedia.*:Uninstall.*:SilentUninstall.*)
 add_wine_test(e2e.silent.win32.nt5 ARCH 32 VERSION winxp PACKAGE ON
   ENV ${PKG} "E2E_INSTALL_DIR=C:\\Program Files\\QRT50X" E2E_NT6=0
-  COMMAND ${E2E} --gtest_filter=SilentInstall.*:Uninstall.*:SilentUninstall.*)
+  COMMAND ${E2E} --gtest_filter=SilentInstall.*:ReadOnlyMedia.*:Uninstall.*:SilentUninstall.*)
 add_wine_test(e2e.silent.win64.nt5 ARCH 64 VERSION winxp PACKAGE ON
   ENV ${PKG} "E2E_INSTALL_DIR=C:\\Program Files (x86)\\QRT50X" E2E_WOW64=1 E2E_NT6=0
   COMMAND ${E2E} --gtest_filter=SilentInstall.InstallsTheTargetLayout:Uninstall.RemovesEverythingOfTheInstallation)

@@ -102,25 +102,90 @@ TEST_F(SilentInstall, ClosesTheRunningApplication)
     ExpectInstalled(package);
 }
 
-TEST_F(SilentInstall, ReportsAnIncompleteInstall)
+// A broken package is refused before anything is installed: the machine
+// afterwards is exactly as before, with no entry or shortcut for a program
+// that is not there.
+TEST_F(SilentInstall, RefusesABrokenPackageAndChangesNothing)
 {
-    // Each required file missing from the source fails the install; images are optional.
-    const struct { const wchar_t* remove; long exitCode; } cases[] = {
-        {L"Application\\Translations\\Tolvane_fr.qm", 1603},
-        {L"setupKOR.dll", 1603},
-        {L"Application\\mingwm10.dll", 1603},
-        {L"Application\\DORiveZavuv.exe", 1603},
-        {L"Application\\Images", 0},
-    };
-    for (const auto& c : cases)
+    std::vector<std::wstring> required = {L"setup.ini", L"Application\\DORiveZavuv.exe",
+                                          L"Application\\mingwm10.dll"};
+    for (const wchar_t* name : SetupLibraries)
+        required.push_back(name);
+    for (const wchar_t* name : TranslationFiles)
+        required.push_back(std::wstring(L"Application\\Translations\\") + name);
+    if (nt6)
+        required.push_back(L"Application\\Zerbex.exe");
+
+    // Each case changes a fresh copy of the package; setup runs as startedAs.
+    struct Case
     {
+        std::wstring what;
+        std::wstring missing;          // a file taken out of the package
+        std::wstring fileName;         // an APPFileName value written into setup.ini
+        std::wstring startedAs = L"setup.exe";
+    };
+    std::vector<Case> cases;
+    for (const std::wstring& file : required)
+        cases.push_back({file + L" missing", file, L""});
+    // Started under another name, setup has no setup.exe to leave as the uninstaller.
+    cases.push_back({L"setup.exe renamed", L"", L"", L"install.exe"});
+    for (const wchar_t* value : {L"bin\\TideMon.exe", L"..\\DORiveZavuv.exe", L"C:DORiveZavuv.exe", L"CON",
+                                 L"nul.exe", L" "})
+        cases.push_back({std::wstring(L"APPFileName=") + value, L"", value});
+
+    const auto before = DriveC();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::PrintToString(c.what));
         Clean();
         std::wstring copy = CopyOfPackage();
-        std::wstring path = copy + L"\\" + c.remove;
-        ASSERT_TRUE(DeleteFileW(path.c_str()) || RemoveTree(path)) << path;
-        EXPECT_EQ(c.exitCode, Setup(copy)) << c.remove;
-        EXPECT_TRUE(Exists(dir + L"\\Uninstall\\setup.exe")) << "the rest is still installed";
+        if (!c.missing.empty())
+        {
+            ASSERT_TRUE(DeleteFileW((copy + L"\\" + c.missing).c_str()));
+        }
+        if (!c.fileName.empty())
+        {
+            ASSERT_TRUE(WritePrivateProfileStringW(L"Customized_Setting", L"APPFileName", c.fileName.c_str(),
+                                                   (copy + L"\\setup.ini").c_str()));
+        }
+        if (c.startedAs != L"setup.exe")
+        {
+            ASSERT_TRUE(MoveFileW((copy + L"\\setup.exe").c_str(), (copy + L"\\" + c.startedAs).c_str()));
+        }
+
+        EXPECT_EQ(1603, RunAndWait(L"\"" + copy + L"\\" + c.startedAs + L"\" s"));
+        EXPECT_EQ(std::vector<std::wstring>{}, SnapshotChanges(before, DriveC())) << "no folder, no shortcut";
+        EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, base + L"Uninstall\\QRT50X", KEY_WOW64_64KEY));
+        std::wstring run;
+        EXPECT_FALSE(ReadRegString(HKEY_LOCAL_MACHINE, base + L"Run", kAppTitle, run, KEY_WOW64_64KEY));
+        EXPECT_EQ(0u, ServiceState(kServiceName));
     }
+}
+
+// A file where the install folder should be is someone else's too.
+TEST_F(SilentInstall, FileInPlaceOfTheFolderIsRefused)
+{
+    ASSERT_TRUE(WriteBytes(dir, "a file of that name"));
+    const auto before = DriveC();
+    EXPECT_EQ(1603, Setup(package));
+    EXPECT_EQ(std::vector<std::wstring>{}, SnapshotChanges(before, DriveC()));
+    EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, base + L"Uninstall\\QRT50X", KEY_WOW64_64KEY));
+    DeleteFileW(dir.c_str());
+}
+
+// What is optional stays optional: the images, and the service tool outside NT 6.x.
+TEST_F(SilentInstall, InstallsWithoutTheOptionalFiles)
+{
+    std::wstring copy = CopyOfPackage();
+    ASSERT_TRUE(RemoveTree(copy + L"\\Application\\Images"));
+    if (!nt6)
+    {
+        ASSERT_TRUE(DeleteFileW((copy + L"\\Application\\Zerbex.exe").c_str()));
+    }
+    EXPECT_EQ(0, Setup(copy));
+    EXPECT_TRUE(Exists(dir + L"\\" + kAppExe));
+    ExpectRegistered();
+    ExpectShortcuts();
 }
 
 TEST_F(SilentInstall, UnsafeConfigurationChangesNothing)
@@ -199,4 +264,83 @@ TEST_F(SilentInstall, InstallsOverTheEmptyFoldersOfAnInterruptedInstall)
     EXPECT_EQ(0, Setup(package));
     ExpectInstalled(package);
     ExpectRegistered();
+}
+
+namespace {
+
+// Sets or clears the read-only attribute of every file below folder.
+void SetReadOnly(const std::wstring& folder, bool readOnly)
+{
+    for (const auto& entry : TreeSnapshot(folder))
+    {
+        if (entry.second & FILE_ATTRIBUTE_DIRECTORY)
+            continue;
+        DWORD attributes = GetFileAttributesW(entry.first.c_str());
+        attributes = readOnly ? attributes | FILE_ATTRIBUTE_READONLY : attributes & ~FILE_ATTRIBUTE_READONLY;
+        SetFileAttributesW(entry.first.c_str(), attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL);
+    }
+}
+
+// The files of folder that carry the read-only attribute.
+std::vector<std::wstring> ReadOnlyFiles(const std::wstring& folder)
+{
+    std::vector<std::wstring> files;
+    for (const auto& entry : TreeSnapshot(folder))
+    {
+        if (entry.second & FILE_ATTRIBUTE_READONLY)
+            files.push_back(entry.first);
+    }
+    return files;
+}
+
+class ReadOnlyMedia : public InstallFixture
+{
+protected:
+    // The installed files (the service tool's own log aside) that are read-only.
+    std::vector<std::wstring> ReadOnlyTargets(const std::wstring& src) const
+    {
+        std::vector<std::wstring> files;
+        for (const auto& file : TargetLayout(src))
+        {
+            DWORD attributes = GetFileAttributesW(file.first.c_str());
+            if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+                files.push_back(file.first);
+        }
+        return files;
+    }
+};
+
+}  // namespace
+
+// A package from read-only media (a CD, a read-only share) installs files
+// that the next install can overwrite: Windows refuses to overwrite a
+// read-only file (Wine does not, so the attribute itself is checked).
+TEST_F(ReadOnlyMedia, InstallsNoReadOnlyFile)
+{
+    const std::wstring disc = CopyOfPackage();
+    SetReadOnly(disc, true);
+    const size_t sourceFiles = ReadOnlyFiles(disc).size();
+    ASSERT_GT(sourceFiles, 100u);
+
+    EXPECT_EQ(0, Setup(disc));
+    ExpectInstalled(disc);
+    ExpectRegistered();
+    EXPECT_EQ(std::vector<std::wstring>{}, ReadOnlyTargets(disc));
+    EXPECT_EQ(sourceFiles, ReadOnlyFiles(disc).size()) << "the package is never changed";
+
+    // The next release over an installation whose files someone made
+    // read-only: every file is the new one, and none is read-only.
+    SetReadOnly(dir, true);
+    SetReadOnly(disc, false);
+    for (const std::wstring& changed : {disc + L"\\Application\\" + kAppExe,
+                                        disc + L"\\Application\\Translations\\" + TranslationFiles[0],
+                                        disc + L"\\Application\\" + ImageFiles[0]})
+    {
+        std::string bytes;
+        ASSERT_TRUE(ReadBytes(changed, bytes));
+        ASSERT_TRUE(WriteBytes(changed, bytes + "next release"));
+    }
+    EXPECT_EQ(0, Setup(disc));
+    ExpectInstalled(disc);
+    EXPECT_EQ(std::vector<std::wstring>{}, ReadOnlyTargets(disc));
 }

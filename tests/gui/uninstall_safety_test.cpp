@@ -18,28 +18,6 @@ const wchar_t kScript[] = L"c:\\KqUninst.bat";
 // folder to the neighbours' folder.
 const wchar_t kExpansion[] = L"\\..\\neighbours";
 
-// What changed between two snapshots: entries gone, new, or with other attributes.
-std::vector<std::wstring> Changes(const std::map<std::wstring, DWORD>& before, const std::map<std::wstring, DWORD>& after)
-{
-    std::vector<std::wstring> changes;
-    for (const auto& entry : before)
-    {
-        auto now = after.find(entry.first);
-        if (now == after.end())
-            changes.push_back(L"gone: " + entry.first);
-        else if (now->second != entry.second)
-            changes.push_back(L"attributes changed: " + entry.first);
-    }
-    for (const auto& entry : after)
-    {
-        if (before.count(entry.first) == 0)
-            changes.push_back(L"new: " + entry.first);
-    }
-    if (changes.size() > 20)
-        changes.resize(20);   // enough to see what happened
-    return changes;
-}
-
 class UninstallSafety : public InstallFixture
 {
 protected:
@@ -82,14 +60,9 @@ protected:
                                std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2)));
     }
 
-    // Drive C: as another program sees it, but for the install folder, the
-    // script, the system folder and the prefix's temporary files.
-    std::map<std::wstring, DWORD> Machine(const std::wstring& installDir)
+    static std::map<std::wstring, DWORD> Machine(const std::wstring& installDir)
     {
-        std::vector<std::wstring> skip = {L"C:\\windows", installDir, kScript};
-        for (const std::wstring& user : ListFolder(L"C:\\users"))
-            skip.push_back(L"C:\\users\\" + user + L"\\Temp");
-        return TreeSnapshot(L"C:", skip);
+        return DriveC({installDir, kScript});
     }
 
     std::wstring Text(UINT id) const
@@ -177,7 +150,7 @@ TEST_F(UninstallSafety, EveryFolderNameRemovesOnlyItsFolder)
         {
             EXPECT_EQ(1603, installed) << "a name no folder can safely carry";
             EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, key, KEY_WOW64_64KEY));
-            EXPECT_EQ(std::vector<std::wstring>{}, Changes(before, Machine(installDir)));
+            EXPECT_EQ(std::vector<std::wstring>{}, SnapshotChanges(before, Machine(installDir)));
             continue;
         }
         ASSERT_EQ(0, installed);
@@ -190,7 +163,7 @@ TEST_F(UninstallSafety, EveryFolderNameRemovesOnlyItsFolder)
         EXPECT_TRUE(WaitGone(installDir, 30000)) << testing::PrintToString(ListFolder(installDir));
         EXPECT_TRUE(WaitGone(kScript, 30000));
         EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, key, KEY_WOW64_64KEY));
-        EXPECT_EQ(std::vector<std::wstring>{}, Changes(before, Machine(installDir)))
+        EXPECT_EQ(std::vector<std::wstring>{}, SnapshotChanges(before, Machine(installDir)))
             << "everything outside the install folder is as before";
         RemoveTree(installDir);
     }
@@ -207,7 +180,7 @@ TEST_F(UninstallSafety, NothingInstalledLeavesTheDriveAlone)
     Sleep(2000);
     EXPECT_FALSE(Exists(kScript));
     EXPECT_FALSE(Exists(dir));
-    EXPECT_EQ(std::vector<std::wstring>{}, Changes(before, Machine(dir)));
+    EXPECT_EQ(std::vector<std::wstring>{}, SnapshotChanges(before, Machine(dir)));
 }
 
 // A folder of other software is never adopted: the install fails before it
@@ -223,13 +196,13 @@ TEST_F(UninstallSafety, ForeignFolderIsRefused)
     const auto before = Machine(L"");
 
     EXPECT_EQ(1603, Setup(copy));
-    EXPECT_EQ(std::vector<std::wstring>{}, Changes(before, Machine(L""))) << "nothing written, no shortcut";
+    EXPECT_EQ(std::vector<std::wstring>{}, SnapshotChanges(before, Machine(L""))) << "nothing written, no shortcut";
     EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, base + L"Uninstall\\Shared Tools", KEY_WOW64_64KEY));
 
     EXPECT_EQ(Text(IDS_INSTALL_FAILED), RunWizardToTheEnd(L"\"" + copy + L"\\setup.exe\"", kInstallTitle));
     EXPECT_FALSE(IsWindowVisible(GetDlgItem(dialog, IDC_LAUNCH)));
     EXPECT_EQ(0, Finish());
-    EXPECT_EQ(std::vector<std::wstring>{}, Changes(before, Machine(L"")));
+    EXPECT_EQ(std::vector<std::wstring>{}, SnapshotChanges(before, Machine(L"")));
     EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, base + L"Uninstall\\Shared Tools", KEY_WOW64_64KEY));
 
     // Nor does an uninstall of that name delete a file of it.
@@ -237,6 +210,6 @@ TEST_F(UninstallSafety, ForeignFolderIsRefused)
     EXPECT_EQ(0, Finish());
     Sleep(2000);
     EXPECT_FALSE(Exists(kScript));
-    EXPECT_EQ(std::vector<std::wstring>{}, Changes(before, Machine(L"")));
+    EXPECT_EQ(std::vector<std::wstring>{}, SnapshotChanges(before, Machine(L"")));
     RemoveTree(foreign);
 }

@@ -112,11 +112,12 @@ protected:
         EXPECT_TRUE(SaveScreenshot(file)) << file;
     }
 
-    void ExpectScreen(const Screen& s)
+    // reason, when given, stands in place of the screen's detail text.
+    void ExpectScreen(const Screen& s, const std::wstring& reason = L"")
     {
         SCOPED_TRACE(s.name);
         EXPECT_EQ(Text(s.headline), WindowText(Item(IDC_STATUS)));
-        EXPECT_EQ(Text(s.detail), WindowText(Item(IDC_DETAIL)));
+        EXPECT_EQ(reason.empty() ? Text(s.detail) : reason, WindowText(Item(IDC_DETAIL)));
         EXPECT_EQ(s.progressVisible, IsWindowVisible(Item(IDC_PROGRESS)) != FALSE);
         EXPECT_EQ(s.actionVisible, IsWindowVisible(Item(IDC_INSTALL)) != FALSE);
         if (s.actionVisible)
@@ -261,7 +262,12 @@ TEST_F(Wizard, FailedInstallEndsOnTheFailureScreen)
     StartWizard(L"\"" + copy + L"\\setup.exe\"", kInstallTitle);
     Click(IDC_INSTALL);
     ASSERT_TRUE(WaitForHeadline(IDS_INSTALL_FAILED));
-    ExpectScreen(kInstallFailed);
+    // The screen says why, in the user's language, naming the file.
+    std::wstring reason = Text(IDS_FAIL_MISSING_FILE);
+    ASSERT_NE(std::wstring::npos, reason.find(L"%1"));
+    reason.replace(reason.find(L"%1"), 2, L"Application\\mingwm10.dll");
+    ExpectScreen(kInstallFailed, reason);
+    EXPECT_FALSE(Exists(dir)) << "nothing is installed from a broken package";
     Shot("install-failed");
     Click(IDOK);
     EXPECT_EQ(0, WaitForExit());

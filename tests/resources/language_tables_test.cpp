@@ -119,6 +119,10 @@ const wchar_t* const kTraditionalChinese[] = {
     L"立即重新啟動電腦",
     L"稍後再重新啟動電腦",
     L"立即啟動應用程式",
+    L"安裝套件中缺少檔案 %1。",
+    L"setup.ini 中的設定 %1 無法使用。",
+    L"資料夾 %1 屬於其他軟體。未安裝任何內容。",
+    L"無法複製檔案。請關閉執行中的程式，然後再試一次。",
 };
 
 TEST(TraditionalChineseTexts, AreExactInTheLibraryAndInTheProgram)

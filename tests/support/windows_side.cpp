@@ -163,6 +163,28 @@ std::map<std::wstring, DWORD> TreeSnapshot(const std::wstring& folder, const std
     return entries;
 }
 
+std::vector<std::wstring> SnapshotChanges(const std::map<std::wstring, DWORD>& before,
+                                          const std::map<std::wstring, DWORD>& after)
+{
+    std::vector<std::wstring> changes;
+    for (const auto& entry : before)
+    {
+        auto now = after.find(entry.first);
+        if (now == after.end())
+            changes.push_back(L"gone: " + entry.first);
+        else if (now->second != entry.second)
+            changes.push_back(L"attributes changed: " + entry.first);
+    }
+    for (const auto& entry : after)
+    {
+        if (before.count(entry.first) == 0)
+            changes.push_back(L"new: " + entry.first);
+    }
+    if (changes.size() > 20)
+        changes.resize(20);
+    return changes;
+}
+
 bool WaitGone(const std::wstring& path, DWORD timeoutMs)
 {
     for (DWORD waited = 0; Exists(path); waited += 100)

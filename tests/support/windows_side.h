@@ -34,6 +34,10 @@ std::vector<std::wstring> ListFolder(const std::wstring& folder);
 // hidden, system and folder attributes, leaving out the entries named in
 // skip (full paths, compared without regard to case) and what lies below them.
 std::map<std::wstring, DWORD> TreeSnapshot(const std::wstring& folder, const std::vector<std::wstring>& skip = {});
+// What changed between two snapshots: entries gone, new, or with other
+// attributes (the first twenty, enough to see what happened).
+std::vector<std::wstring> SnapshotChanges(const std::map<std::wstring, DWORD>& before,
+                                          const std::map<std::wstring, DWORD>& after);
 
 HWND WaitForWindow(const wchar_t* title, DWORD timeoutMs);
 // Number of running processes whose program file has this name.

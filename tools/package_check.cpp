@@ -37,7 +37,7 @@ bool Describe(const PackageCheck& check, const wchar_t* note, wchar_t (&text)[10
     case PackageProblem::ForeignFolder:
         return Compose(text, {L"the install folder ", check.detail, L" holds another program's files"});
     case PackageProblem::CopyFailed:
-        return Compose(text, {L"cannot read ", check.detail, note});
+        return Compose(text, {L"the package's files could not be read", note});
     case PackageProblem::None:
         break;
     }

@@ -100,6 +100,8 @@ for value in '..' 'QRT50X\..\..' 'C:' '' 'con'; do
   ini_with APPFolderName "$value" >"$work/unsafe.ini"
   run_case "unsafe-folder-name-$case_number" "APPFolderName" --payload "$payload" --ini "$work/unsafe.ini"
 done
+ini_with APPFileName '..\DORiveZavuv.exe' >"$work/unsafe.ini"
+run_case unsafe-program-name "APPFileName" --payload "$payload" --ini "$work/unsafe.ini"
 ini_with AppName 'Strandvü' >"$work/utf8.ini"
 run_case utf8-ini "save as UTF-16 with a byte-order mark" --payload "$payload" --ini "$work/utf8.ini"
 ini_with AppName 'Strandvü' | iconv -f UTF-8 -t CP1252 >"$work/ansi.ini"

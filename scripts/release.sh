@@ -17,7 +17,7 @@
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
-usage() { sed -n '6,17p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
+usage() { sed -n '6,16p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
 refuse() { echo "release: $*" >&2; echo "release: nothing was written" >&2; exit 1; }
 
 out="" payload="" ini="" cert="" password_file="" build_first=1

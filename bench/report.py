@@ -201,6 +201,11 @@ def main():
         if r.get("figure") == "install_steps" and "step" in r and not r.get("warmup"):
             steps.setdefault(r["step"], []).append(r["ms"])
     step_rows = [{"step": k, "ms": statistics.median(v), "runs": len(v)} for k, v in steps.items()]
+    whole = next((r["ms"] for r in step_rows if r["step"] == "whole process, start to end"), None)
+    if whole is not None:
+        covered = sum(r["ms"] for r in step_rows if r["step"] != "whole process, start to end")
+        step_rows.append({"step": "the rest: process exit (whole less the steps)", "ms": whole - covered,
+                          "runs": len(steps["whole process, start to end"])})
     if not step_rows:
         missing.append("install steps")
 

@@ -103,8 +103,16 @@ def main():
     floor, _ = median(records, "install", "floor")
     if None in (ours, peer, floor):
         missing.append("silent install")
-    met = None if None in (ours, peer, floor) else ours <= peer and ours <= 1.3 * floor
-    row("silent install, wall time", "ms", ours, peer, floor, "<= peer and <= 1.3 x floor", met, runs=n)
+    met = None if None in (ours, peer) else ours <= 0.75 * peer
+    row("silent install, wall time", "ms", ours, peer, floor, "<= 0.75 x peer", met, runs=n,
+        note="floor: the bare copy only")
+    floor2, _ = median(records, "install", "floor_registered")
+    if floor2 is None:
+        missing.append("silent install, second floor")
+    met = None if None in (ours, floor2) else ours <= 1.4 * floor2
+    row("silent install against the second floor", "ms", ours, peer, floor2, "<= 1.4 x second floor", met, runs=n,
+        note="second floor: the bare copy, the five Programs-list values, the Run value and the three "
+             "shortcuts, through the same platform calls")
 
     # Uninstall.
     gone, n = median(records, "uninstall", "ours (stand-in uninstaller)")
@@ -135,9 +143,9 @@ def main():
     if ours_window is None:
         note = "ours: not measured yet (no wizard)" if ours_status <= {"ended without a window"} else \
             f"ours: no painted window ({', '.join(sorted(s for s in ours_status if s))})"
-    met = None if None in (ours_window, peer_window) else ours_window <= peer_window
+    met = None if None in (ours_window, peer_window) else ours_window <= 0.8 * peer_window
     row("process start to first painted window", "ms", ours_window, peer_window,
-        goal="<= peer", met=met, note=note, runs=n)
+        goal="<= 0.8 x peer", met=met, note=note, runs=n)
 
     # Sizes.
     ours_pe = pe_layout(os.path.join(args.stage, "payload", "setup.exe"))
@@ -193,6 +201,11 @@ def main():
         if r.get("figure") == "install_steps" and "step" in r and not r.get("warmup"):
             steps.setdefault(r["step"], []).append(r["ms"])
     step_rows = [{"step": k, "ms": statistics.median(v), "runs": len(v)} for k, v in steps.items()]
+    whole = next((r["ms"] for r in step_rows if r["step"] == "whole process, start to end"), None)
+    if whole is not None:
+        covered = sum(r["ms"] for r in step_rows if r["step"] != "whole process, start to end")
+        step_rows.append({"step": "the rest: process exit (whole less the steps)", "ms": whole - covered,
+                          "runs": len(steps["whole process, start to end"])})
     if not step_rows:
         missing.append("install steps")
 

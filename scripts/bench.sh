@@ -48,7 +48,7 @@ rm -f "$out/raw.jsonl" "$out"/first_window_*.bmp "$out"/first_window_*.png
 python3 "$root/bench/make_payload.py" "$build/package" "$stage/payload" \
   --peer "$root/bench/peer/peer.nsi" "$stage/peer/peer_setup.exe"
 mkdir -p "$stage/tools"
-cp "$out/floor.exe" "$out/install_steps.exe" "$out/bench_driver.exe" "$build/tests/uninstall_stand_in.exe" \
+cp "$out/floor.exe" "$out/floor_registered.exe" "$out/install_steps.exe" "$out/bench_driver.exe" "$build/tests/uninstall_stand_in.exe" \
   "$stage/tools/"
 winpath() { local p=${1//\//\\}; printf 'Z:%s' "$p"; }
 pkg='C:\pkg'
@@ -64,6 +64,7 @@ driver_args=(
   --ours "$pkg\\payload\\setup.exe s"
   --peer "$pkg\\peer\\peer_setup.exe /S"
   --floor "$pkg\\tools\\floor.exe"
+  --floor-registered "$pkg\\tools\\floor_registered.exe"
   --steps "$pkg\\tools\\install_steps.exe"
   --uninstaller "$pkg\\tools\\uninstall_stand_in.exe"
   --ours-window "$pkg\\payload\\setup.exe"

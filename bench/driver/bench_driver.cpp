@@ -7,7 +7,8 @@
 //
 // usage: bench_driver.exe [options] FIGURE...
 // figures:
-//   install      silent install wall time: ours, the peer, the floor
+//   install      silent install wall time: ours, the peer, the floor, and the
+//                second floor (the floor with the registry values and shortcuts)
 //   memory       peak working set of the same runs (polled, not timed)
 //   steps        where our install's time goes (install_steps.exe)
 //   uninstall    our whole uninstall with the stand-in uninstaller, from its
@@ -23,7 +24,8 @@
 //                cost of one process, which every contender pays
 // options: --out FILE --rounds N --warmup N --dir INSTALL_DIR --source PKG_DIR
 //   --ours CMD --peer CMD --ours-window CMD --peer-window CMD (command lines)
-//   --floor EXE --steps EXE (given the payload folder and the rest by the driver)
+//   --floor EXE --floor-registered EXE --steps EXE (given the payload folder and
+//   the rest by the driver)
 //   --uninstaller EXE --module EXE --reps N --shot-dir DIR
 //   --windows-version winxp|win7  (given to every contender through AppDefaults)
 //   --instance-mutex NAME  (our single-instance guard, for the startup figure)
@@ -46,7 +48,7 @@ namespace {
 
 struct Options
 {
-    std::wstring out, dir, source, ours, peer, floor, oursWindow, peerWindow, steps, uninstaller, module,
+    std::wstring out, dir, source, ours, peer, floor, floorRegistered, oursWindow, peerWindow, steps, uninstaller, module,
         shotDir, windowsVersion, instanceMutex;
     int rounds = 5;
     int warmup = 1;
@@ -301,11 +303,15 @@ struct Contender
 void InstallFigure(const Options& opt, const Target& t, const BenchOutput& out, bool memory)
 {
     const char* figure = memory ? "memory" : "install";
-    const std::wstring floor = opt.floor.empty() ? L""
-                                                 : Quoted(opt.floor) + L" " + Quoted(t.SourceArgument()) + L" " +
-                                                       Quoted(t.dir) + L" " + t.appExe;
-    const std::vector<Contender> contenders = {
-        {"ours", opt.ours, true}, {"peer", opt.peer, true}, {"floor", floor, false}};
+    auto floorCommand = [&](const std::wstring& program) {
+        return program.empty() ? L"" : Quoted(program) + L" " + Quoted(t.SourceArgument()) + L" " + Quoted(t.dir) +
+                                            L" " + t.appExe;
+    };
+    // The second floor leaves the same values and shortcuts as ours and the peer.
+    const std::vector<Contender> contenders = {{"ours", opt.ours, true},
+                                               {"peer", opt.peer, true},
+                                               {"floor", floorCommand(opt.floor), false},
+                                               {"floor_registered", floorCommand(opt.floorRegistered), true}};
     const auto expectedFiles = ExpectedFiles(t);
     std::map<std::wstring, std::wstring> reference;   // ours, first run
     bool haveReference = false;
@@ -664,6 +670,7 @@ bool ParseOptions(int argc, wchar_t** argv, Options& opt)
         {L"--out", &opt.out},           {L"--dir", &opt.dir},
         {L"--source", &opt.source},     {L"--ours", &opt.ours},
         {L"--peer", &opt.peer},         {L"--floor", &opt.floor},
+        {L"--floor-registered", &opt.floorRegistered},
         {L"--ours-window", &opt.oursWindow}, {L"--peer-window", &opt.peerWindow},
         {L"--steps", &opt.steps},       {L"--uninstaller", &opt.uninstaller},
         {L"--module", &opt.module},     {L"--shot-dir", &opt.shotDir},
@@ -731,7 +738,7 @@ int wmain(int argc, wchar_t** argv)
             if (!command->empty())
                 SetReportedVersion(ExeName(*command), opt.windowsVersion);
         }
-        for (const std::wstring* program : {&opt.floor, &opt.steps})
+        for (const std::wstring* program : {&opt.floor, &opt.floorRegistered, &opt.steps})
         {
             if (!program->empty())
                 SetReportedVersion(ExeName(Quoted(*program)), opt.windowsVersion);

@@ -15,6 +15,7 @@
 #include "config/process_flags.h"
 #include "config/setup_config.h"
 #include "engine/install.h"
+#include "engine/package_check.h"
 #include "engine/process.h"
 #include "engine/registration.h"
 #include "engine/shortcuts.h"
@@ -31,10 +32,23 @@ int wmain(int argc, wchar_t** argv)
     const bool warmup = _wtoi(argv[4]) != 0;
 
     Stopwatch clock;
-    auto step = [&](const char* name) {
+    auto record = [&](const char* name, double ms) {
         out.Line(Json().Str("figure", "install_steps").Str("step", name).Num("round", round).Bool("warmup", warmup)
-                     .Num("ms", clock.Lap()));
+                     .Num("ms", ms));
     };
+    auto step = [&](const char* name) { record(name, clock.Lap()); };
+
+    // From the process's creation to here: mapping the program, loading and
+    // initialising its libraries, the C runtime's start. The rest of the
+    // whole process that no step covers is its exit.
+    FILETIME created, exited, kernel, user, now;
+    if (GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user))
+    {
+        GetSystemTimeAsFileTime(&now);
+        auto ticks = [](const FILETIME& t) { return (static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
+        record("process start to entry point", (ticks(now) - ticks(created)) / 10000.0);
+    }
+    clock.Restart();
 
     g_bIsWow64 = IsRunningUnderWow64();
     g_bIsNT6 = IsWindowsNT6();
@@ -49,6 +63,10 @@ int wmain(int argc, wchar_t** argv)
     SetupConfig config;
     ReadSetupConfig(src.c_str(), config);
     step("read setup.ini");
+    PackageCheck check;
+    if (!CheckInstall(src.c_str(), config, check))
+        return 1;
+    step("check the package");
     CloseRunningApp(config.AppName);
     step("close running application");
     bool complete = CopyPayload(src.c_str(), config);

@@ -16,11 +16,15 @@ namespace {
 // thread exists. Plain data: it is written before the C runtime starts.
 bool s_defaultDirectoriesSet = false;
 
-// What system libraries load by bare name while setup runs (found with the
-// loader's trace in each mode): on a system without
-// SetDefaultDllDirectories these would be looked for in setup's folder first.
+// What system libraries load by bare name while setup runs, found with the
+// loader's trace in each mode. Without SetDefaultDllDirectories those loads
+// look in setup's folder first; and some platforms' own lazy bindings inside
+// system libraries take the process's default path whatever the default
+// directories say. A module already in the process is what a load by bare
+// name gets, so these are loaded first, by their full system path.
 const wchar_t* const kLoadedByBareName[] = {
     L"version.dll", L"imm32.dll", L"uxtheme.dll", L"dwmapi.dll", L"cryptbase.dll",
+    L"rpcrt4.dll", L"combase.dll", L"ole32.dll",
 };
 
 // Every delay-loaded library of setup.exe comes through here: by its full
@@ -63,17 +67,12 @@ bool RestrictLibrarySearch()
     auto setDllDirectory = reinterpret_cast<SetDllDirectoryFn>(
         reinterpret_cast<void*>(GetProcAddress(kernel, "SetDllDirectoryW")));
 
-    if (setDefaultDirectories != nullptr && setDefaultDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32))
-    {
-        s_defaultDirectoriesSet = true;
-        return true;
-    }
-    if (setDllDirectory != nullptr)
+    s_defaultDirectoriesSet = setDefaultDirectories != nullptr && setDefaultDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (!s_defaultDirectoriesSet && setDllDirectory != nullptr)
         setDllDirectory(L"");
-    // A module already in the process is what a later load by bare name gets.
     for (const wchar_t* name : kLoadedByBareName)
         LoadSystemLibrary(name);
-    return false;
+    return s_defaultDirectoriesSet;
 }
 
 HMODULE LoadSystemLibrary(const wchar_t* name)

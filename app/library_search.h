@@ -11,9 +11,9 @@
 // The first thing the process does, before anything loads a library by
 // name. Where kernel32 has SetDefaultDllDirectories (NT 6.x with the update
 // that brought it, and later), every later search looks in the system folder
-// only. Elsewhere the current folder leaves the search (SetDllDirectoryW with
-// an empty string), and the libraries that system libraries load by bare name
-// are loaded first by their full system path, so that those loads find them
+// only; elsewhere the current folder leaves the search (SetDllDirectoryW with
+// an empty string). Then the libraries that system libraries load by bare
+// name are loaded by their full system path, so that those loads find them
 // already in the process. Returns true when SetDefaultDllDirectories took.
 bool RestrictLibrarySearch();
 

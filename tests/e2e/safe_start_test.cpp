@@ -8,12 +8,24 @@
 
 namespace {
 
-// Libraries that Windows looks for in a program's own folder first (none is
-// a known DLL) and that setup's process loads, directly or through a system
-// library: the loader's trace of each mode names them.
+// What setup's process looked for by name with its own folder first, in some
+// mode, before its search was limited (the loader's trace: WINEDEBUG=+module),
+// and the libraries that system libraries load later on Windows. Left out:
+// ntdll, kernel32, kernelbase and msvcrt, bound before setup's first
+// instruction, which Windows serves from its known-DLL list whatever lies
+// beside a program (Wine has no such list).
 const std::initializer_list<const wchar_t*> kPlantedNames = {
-    L"version", L"uxtheme", L"comctl32", L"dwmapi", L"cryptbase", L"imm32", L"ole32", L"combase", L"rpcrt4",
+    L"version.dll", L"uxtheme.dll", L"comctl32.dll", L"dwmapi.dll", L"cryptbase.dll", L"imm32.dll",
+    L"ole32.dll", L"combase.dll", L"rpcrt4.dll", L"user32.dll", L"gdi32.dll", L"win32u.dll", L"advapi32.dll",
+    L"sechost.dll", L"ucrtbase.dll", L"shell32.dll", L"shcore.dll", L"shlwapi.dll", L"zlib1.dll", L"winex11.drv",
 };
+
+// The name Wine's DllOverrides key takes for a library file: without ".dll".
+std::wstring OverrideName(const std::wstring& file)
+{
+    const size_t dot = file.rfind(L".dll");
+    return dot != std::wstring::npos && dot + 4 == file.size() ? file.substr(0, dot) : file;
+}
 
 const wchar_t kTraces[] = L"C:\\traces";
 const wchar_t kInstallTitle[] = L"Strandvue - Installation Wizard";
@@ -62,11 +74,11 @@ protected:
                                      nullptr));
         for (const wchar_t* name : names)
         {
-            const std::wstring file = folder + L"\\" + name + L".dll";
+            const std::wstring file = folder + L"\\" + name;
             ASSERT_TRUE(CopyFileW(HelperPath(L"planted_library.dll").c_str(), file.c_str(), FALSE)) << file;
             const wchar_t order[] = L"native,builtin";
-            ASSERT_EQ(0, RegSetValueExW(overrides, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(order),
-                                        sizeof(order)));
+            ASSERT_EQ(0, RegSetValueExW(overrides, OverrideName(name).c_str(), 0, REG_SZ,
+                                        reinterpret_cast<const BYTE*>(order), sizeof(order)));
         }
         RegCloseKey(overrides);
     }
@@ -144,10 +156,10 @@ TEST_F(SafeStart, PlantedLibrariesRunInAnOrdinaryProgram)
     for (const wchar_t* name : kPlantedNames)
     {
         Plant(copy, L"bare_name_loader.exe", {name});
-        HANDLE loader = Start(L"\"" + copy + L"\\bare_name_loader.exe\" " + name + L".dll", copy);
+        HANDLE loader = Start(L"\"" + copy + L"\\bare_name_loader.exe\" " + name, copy);
         ASSERT_NE(nullptr, loader);
         EXPECT_EQ(0, ExitCodeAfter(loader)) << name;
-        EXPECT_TRUE(Exists(std::wstring(kTraces) + L"\\" + name + L".dll.ran")) << name << " was not picked up";
+        EXPECT_TRUE(Exists(std::wstring(kTraces) + L"\\" + name + L".ran")) << name << " was not picked up";
     }
 }
 

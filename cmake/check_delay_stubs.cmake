@@ -10,7 +10,9 @@ if(start LESS 0 OR end LESS start)
 endif()
 math(EXPR length "${end} - ${start}")
 string(SUBSTRING "${map}" ${start} ${length} discarded)
-string(REGEX MATCHALL "\\.text[ \t\n]+0x[0-9a-f]+[ \t]+0x0*[1-9a-f][0-9a-f]*[ \t]+${DIR}/lib[a-z0-9_]+\\.a\\([^)]+\\)" dropped "${discarded}")
+# The folder as a literal inside the pattern.
+string(REGEX REPLACE "([][+.*?()^$|\\])" "\\\\\\1" dir_pattern "${DIR}")
+string(REGEX MATCHALL "\\.text[ \t\n]+0x[0-9a-f]+[ \t]+0x0*[1-9a-f][0-9a-f]*[ \t]+${dir_pattern}/lib[a-z0-9_]+\\.a\\([^)]+\\)" dropped "${discarded}")
 if(dropped)
   list(JOIN dropped "\n" lines)
   message(FATAL_ERROR "Delay-import stubs dropped by the linker (a system header declared the function "

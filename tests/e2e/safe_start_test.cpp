@@ -4,6 +4,8 @@
 // (the wizard) in a fresh prefix; see install_fixture.h.
 #include "tests/e2e/install_fixture.h"
 
+#include <sddl.h>
+
 #include "res/resource.h"
 
 namespace {
@@ -247,6 +249,25 @@ TEST_F(SafeStart, OneOfSimultaneousSetupsInstalls)
         // The first install's -i, then one over-install's -k, -u, -i.
         EXPECT_EQ(4u, ToolRuns().size()) << "one install ran the service tool";
     }
+}
+
+// A setup of another user holds the mutex, with a security descriptor that
+// lets nobody else open it: that is a second instance too.
+TEST_F(SafeStart, MutexOfAnotherUserCountsAsRunning)
+{
+    SECURITY_ATTRIBUTES denying = {sizeof(denying), nullptr, FALSE};
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(D;;GA;;;WD)", SDDL_REVISION_1,
+                                                                     &denying.lpSecurityDescriptor, nullptr));
+    HANDLE other = CreateMutexW(&denying, FALSE, L"Strandvue");
+    LocalFree(denying.lpSecurityDescriptor);
+    ASSERT_NE(nullptr, other);
+    for (const wchar_t* args : {L"s", L"delpkg"})
+    {
+        EXPECT_EQ(1618, Setup(package, args)) << args;
+    }
+    EXPECT_FALSE(Exists(dir));
+    EXPECT_EQ(0, CountProcesses(kAppExe));
+    CloseHandle(other);
 }
 
 // The service tool and the application see the install folder as their

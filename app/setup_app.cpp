@@ -60,16 +60,21 @@ RunMode ChooseRunMode(const CSetupCommandLineInfo& info)
 
 BOOL CSetupApp::InitInstance()
 {
-    // 1. A second instance does nothing at all.
-    HANDLE running = OpenMutexW(MUTEX_ALL_ACCESS, FALSE, kInstanceMutexName);
-    if (running != nullptr)
+    // 1. and 2. A second instance does nothing at all. One call both tests
+    // and creates, so two setups started together cannot both pass: the
+    // second gets the first one's mutex with ERROR_ALREADY_EXISTS, or
+    // ERROR_ACCESS_DENIED when another user's setup made it.
+    m_hMutex = CreateMutexW(nullptr, FALSE, kInstanceMutexName);
+    DWORD mutexError = GetLastError();
+    if ((m_hMutex != nullptr && mutexError == ERROR_ALREADY_EXISTS) ||
+        (m_hMutex == nullptr && mutexError == ERROR_ACCESS_DENIED))
     {
-        CloseHandle(running);
+        if (m_hMutex != nullptr)
+            CloseHandle(m_hMutex);
+        m_hMutex = nullptr;
         m_nExitCode = kExitAlreadyRunning;
         return FALSE;
     }
-    // 2.
-    m_hMutex = CreateMutexW(nullptr, FALSE, kInstanceMutexName);
 
     // 3. The folder keeps the platform's letter case; the path is lower-cased
     // for the names built from it. A path that does not fit is not used.
@@ -91,6 +96,10 @@ BOOL CSetupApp::InitInstance()
     // 4.
     CSetupCommandLineInfo cmdInfo;
     ParseCommandLine(cmdInfo);
+    // The silent install shows no window of any kind, the system's own boxes
+    // included (a drive without its disk, a file that cannot be opened).
+    if (cmdInfo.m_bSilent && !cmdInfo.m_bDelPkg)
+        SetErrorMode(SetErrorMode(0) | SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
 
     // 5. and 6.
     g_bIsWow64 = IsRunningUnderWow64();

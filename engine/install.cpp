@@ -158,5 +158,5 @@ bool LaunchInstalledApp(const wchar_t* sourceDir, const SetupConfig* config)
     if (!Compose(appPath, {local.InstallPath, L"\\", local.APPFileName})
         || !ComposeCommandLine(commandLine, appPath, nullptr))
         return false;
-    return LaunchProcess(commandLine, true);
+    return LaunchProcess(commandLine, local.InstallPath, true);
 }

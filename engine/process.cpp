@@ -21,8 +21,10 @@ bool ComposeCommandLineInto(wchar_t* out, size_t capacity, const wchar_t* progra
     return ComposeInto(out, capacity, {L"\"", program, L"\" ", arguments});
 }
 
-bool LaunchProcess(wchar_t* commandLine, bool show)
+bool LaunchProcess(wchar_t* commandLine, const wchar_t* workingFolder, bool show)
 {
+    if (workingFolder == nullptr || workingFolder[0] == L'\0')
+        return false;
     STARTUPINFOW startup;
     PROCESS_INFORMATION process;
     memset(&startup, 0, sizeof(startup));
@@ -31,8 +33,9 @@ bool LaunchProcess(wchar_t* commandLine, bool show)
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = show ? SW_SHOW : SW_HIDE;
 
-    if (!CreateProcessW(nullptr, commandLine, nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS,
-                        nullptr, nullptr, &startup, &process))
+    if (!CreateProcessW(nullptr, commandLine, nullptr, nullptr, FALSE,
+                        NORMAL_PRIORITY_CLASS | CREATE_DEFAULT_ERROR_MODE, nullptr, workingFolder, &startup,
+                        &process))
         return false;
     // Nobody waits on the process: the handles serve only as the success flag.
     CloseHandle(process.hThread);

@@ -17,9 +17,13 @@ inline bool ComposeCommandLine(wchar_t (&out)[N], const wchar_t* program, const 
 }
 
 // Starts commandLine as a new process at normal priority, shown or hidden,
-// without waiting. Returns whether the process was created. commandLine is
-// writable, as CreateProcessW wants.
-bool LaunchProcess(wchar_t* commandLine, bool show);
+// without waiting, with workingFolder as its current folder (the install
+// folder: never setup's own current folder, typically a download folder, in
+// which the program would then look for its libraries). The program gets the
+// system's default error mode, not the one of the silent install. Returns
+// whether the process was created; an empty working folder starts nothing.
+// commandLine is writable, as CreateProcessW wants.
+bool LaunchProcess(wchar_t* commandLine, const wchar_t* workingFolder, bool show);
 
 // Asks the first top-level window titled appName to close and then pauses a
 // second. A window that does not answer within a few seconds is left alone:

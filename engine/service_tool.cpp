@@ -16,7 +16,7 @@ bool RunTool(const wchar_t* installDir, const wchar_t* toolSwitch)
     wchar_t tool[MAX_PATH];
     wchar_t commandLine[MAX_PATH];
     return Compose(tool, {installDir, L"\\Zerbex.exe"}) && ComposeCommandLine(commandLine, tool, toolSwitch) &&
-           LaunchProcess(commandLine, true);
+           LaunchProcess(commandLine, installDir, true);
 }
 
 }  // namespace

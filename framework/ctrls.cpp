@@ -7,21 +7,11 @@ const CRuntimeClass CToolTipCtrl::classCToolTipCtrl = {"CToolTipCtrl", &CWnd::cl
 
 BOOL AfxInitCommonControls(DWORD classes)
 {
-    // Loaded when a window first needs it, not imported: loading the library
-    // connects to the display, which a run without windows never needs.
-    using InitFn = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
-    static InitFn init = nullptr;
-    if (init == nullptr)
-    {
-        HMODULE library = ::LoadLibraryW(L"comctl32.dll");
-        init = library != nullptr ? reinterpret_cast<InitFn>(reinterpret_cast<void*>(
-                                        ::GetProcAddress(library, "InitCommonControlsEx")))
-                                  : nullptr;
-        if (init == nullptr)
-            return FALSE;
-    }
+    // setup.exe binds comctl32 on this first call, by its full path in the
+    // system folder (app/library_search.h): a library of that name beside
+    // setup is never looked at, and a run without windows never loads it.
     INITCOMMONCONTROLSEX icc = {sizeof(icc), classes};
-    return init(&icc);
+    return ::InitCommonControlsEx(&icc);
 }
 
 BOOL CButton::Create(const wchar_t* pszCaption, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID)

@@ -1,7 +1,8 @@
 // The sample application that the sample package installs: a main window
 // titled with the AppName of the setup.ini beside it, closing on WM_CLOSE,
 // started minimised with the argument "min". It imports mingwm10.dll, so it
-// does not start without its runtime library.
+// does not start without its runtime library. A child label (kCurrentFolderId)
+// shows the folder it was started in, for a test to read.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -10,6 +11,7 @@
 namespace {
 
 const wchar_t kWindowClass[] = L"StrandvueSampleMain";
+const int kCurrentFolderId = 100;
 
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -70,6 +72,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
                                 480, 320, nullptr, nullptr, instance, nullptr);
     if (window == nullptr)
         return 1;
+    wchar_t currentFolder[MAX_PATH] = L"";
+    DWORD folderLength = GetCurrentDirectoryW(MAX_PATH, currentFolder);
+    if (folderLength == 0 || folderLength >= MAX_PATH)
+        currentFolder[0] = L'\0';
+    CreateWindowW(L"STATIC", currentFolder, WS_CHILD | WS_VISIBLE, 8, 8, 460, 20, window,
+                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(kCurrentFolderId)), instance, nullptr);
     ShowWindow(window, HasArgument(L"min") ? SW_SHOWMINNOACTIVE : show);
 
     MSG message;

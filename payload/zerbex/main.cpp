@@ -3,8 +3,9 @@
 //   -i  registers the monitor service (this program with -service) and starts it
 //   -k  stops the service
 //   -u  removes the service
-// Each run appends its switch and the local time to Zerbex.log beside itself,
-// so the order and the pauses between runs can be checked.
+// Each run appends its switch, the local time and the folder it was started
+// in to Zerbex.log beside itself, so the order and the pauses between runs,
+// and the working folder setup gave it, can be checked.
 #include <windows.h>
 #include <shellapi.h>
 #include <stdio.h>
@@ -36,9 +37,16 @@ void AppendLog(const wchar_t* what)
         return;
     SYSTEMTIME now;
     GetLocalTime(&now);
-    char line[96];
-    int length = snprintf(line, sizeof(line), "%ls %02u:%02u:%02u.%03u\r\n", what, now.wHour, now.wMinute,
-                          now.wSecond, now.wMilliseconds);
+    wchar_t currentFolder[MAX_PATH] = L"";
+    DWORD folderLength = GetCurrentDirectoryW(MAX_PATH, currentFolder);
+    if (folderLength == 0 || folderLength >= MAX_PATH)
+        currentFolder[0] = L'\0';
+    // UTF-8, so that any folder name reads back unchanged.
+    char folder[3 * MAX_PATH] = "";
+    WideCharToMultiByte(CP_UTF8, 0, currentFolder, -1, folder, sizeof(folder), nullptr, nullptr);
+    char line[96 + sizeof(folder)];
+    int length = snprintf(line, sizeof(line), "%ls %02u:%02u:%02u.%03u %s\r\n", what, now.wHour, now.wMinute,
+                          now.wSecond, now.wMilliseconds, folder);
     HANDLE file = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)

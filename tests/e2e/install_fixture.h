@@ -207,6 +207,26 @@ protected:
         return runs;
     }
 
+    // The current folder of each run of the service tool, in order.
+    std::vector<std::wstring> ToolRunFolders()
+    {
+        std::vector<std::wstring> folders;
+        std::string log;
+        ReadBytes(dir + L"\\Zerbex.log", log);
+        size_t at = 0;
+        for (size_t end; (end = log.find("\r\n", at)) != std::string::npos; at = end + 2)
+        {
+            // "<switch> <time> <folder>": the folder is the rest of the line.
+            std::string line = log.substr(at, end - at);
+            size_t second = line.find(' ', line.find(' ') + 1);
+            std::string utf8 = second != std::string::npos ? line.substr(second + 1) : "";
+            wchar_t folder[MAX_PATH] = L"";
+            MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, folder, MAX_PATH);
+            folders.push_back(folder);
+        }
+        return folders;
+    }
+
     std::wstring package;
     std::wstring dir;
     std::wstring base;   // the registry path of our entries

@@ -49,12 +49,22 @@ TEST(LaunchProcess, StartsAndReportsFailure)
 {
     std::wstring program = HelperPath(L"hung_window.exe");
     wchar_t line[MAX_PATH];
+    const std::wstring folder = Env(L"TEST_HELPER_DIR");
     ASSERT_TRUE(ComposeCommandLine(line, program.c_str(), L"LaunchProcessProbe 3"));
-    ASSERT_TRUE(LaunchProcess(line, true));
+    ASSERT_TRUE(LaunchProcess(line, folder.c_str(), true));
     EXPECT_NE(nullptr, WaitForWindow(L"LaunchProcessProbe", 10000)) << "the started program made no window";
 
     wchar_t missing[] = L"\"C:\\no such folder\\nothing.exe\"";
-    EXPECT_FALSE(LaunchProcess(missing, true));
+    EXPECT_FALSE(LaunchProcess(missing, folder.c_str(), true));
+    // No working folder, or one that does not exist: nothing starts, rather
+    // than a program working in whatever folder setup has.
+    const wchar_t* folders[] = {nullptr, L"", L"C:\\no such folder"};
+    for (const wchar_t* workingFolder : folders)
+    {
+        ASSERT_TRUE(ComposeCommandLine(line, program.c_str(), L"LaunchProcessNoFolder 3"));
+        EXPECT_FALSE(LaunchProcess(line, workingFolder, true)) << (workingFolder ? workingFolder : L"(null)");
+    }
+    EXPECT_EQ(nullptr, WaitForWindow(L"LaunchProcessNoFolder", 1000));
 }
 
 TEST(CloseRunningApp, ClosesTheWindowAndPauses)
@@ -94,7 +104,7 @@ TEST(CloseRunningApp, DoesNotHangOnAHungApplication)
     std::wstring program = HelperPath(L"hung_window.exe");
     wchar_t line[MAX_PATH];
     ASSERT_TRUE(ComposeCommandLine(line, program.c_str(), L"HungTarget 60"));
-    ASSERT_TRUE(LaunchProcess(line, true));
+    ASSERT_TRUE(LaunchProcess(line, Env(L"TEST_HELPER_DIR").c_str(), true));
     HWND window = WaitForWindow(L"HungTarget", 10000);
     ASSERT_NE(nullptr, window);
     Sleep(200);

@@ -1,6 +1,9 @@
 #include "controls/bmp_btn_ctrl.h"
 
 #include <commctrl.h>
+#include <wchar.h>
+
+#include "controls/skin_font.h"
 
 const CRuntimeClass CBmpBtnCtrl::classCBmpBtnCtrl = {"CBmpBtnCtrl", &CButton::classCButton};
 
@@ -259,7 +262,13 @@ void CBmpBtnCtrl::DrawCheckOrRadio(CDCHandle dc, const CRect& rcClient, UINT ite
         // Radio captions have a font of their own, made for this paint.
         CFont radioFont;
         if (radio)
-            radioFont.CreatePointFont(90, L"Arial");
+        {
+            LOGFONTW lf = {};
+            lf.lfHeight = SkinFontHeight(90);
+            lf.lfCharSet = DEFAULT_CHARSET;
+            wcscpy(lf.lfFaceName, L"Arial");
+            radioFont.CreateFontIndirect(&lf);
+        }
         auto font = dc.Select(radioFont);
         dc.DrawText(text, -1, &rcText, DT_CALCRECT | DT_SINGLELINE | DT_VCENTER);
         rcText.bottom = rcText.top + rcText.Height() + 1;

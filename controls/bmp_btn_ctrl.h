@@ -6,7 +6,8 @@
 // size of the normal picture. The button type (push, check box, radio) is the
 // one the template gave it, captured by the first SetBitmaps. Captions are
 // drawn in white (grey when disabled) over the picture, in the parent's font;
-// radio types use a 9-point "Arial".
+// radio types use a 9-point "Arial" measured as the skin measures points
+// (controls/skin_font.h).
 #pragma once
 
 #include <windows.h>

@@ -5,6 +5,7 @@
 #include "config/compose.h"
 #include "config/process_flags.h"
 #include "controls/region_bitmap.h"
+#include "controls/skin_font.h"
 #include "framework/winapp.h"
 #include "res/resource.h"
 #include "wizard/setup_worker.h"
@@ -17,6 +18,9 @@ constexpr int kProgressStep = 5;
 constexpr int kProgressHold = 95;      // the bar waits here for the end notice
 constexpr COLORREF kShapeKey = RGB(255, 0, 255);
 constexpr int kCaptionChars = 128;
+// The launch check box's room for its caption, in pixels: the template's
+// width in dialog units would grow with the screen's DPI over the picture.
+constexpr int kLaunchCaptionRoom = 315;
 constexpr int kTextChars = 1024;
 
 // A text of the language library. A missing string shows as empty text,
@@ -94,6 +98,10 @@ LRESULT CSetupDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_LBUTTONDOWN:
         OnLButtonDown(static_cast<UINT>(wParam), lParam);
         return 0;
+    case WM_GETFONT:
+        if (m_fontSkin.m_hObject != nullptr)
+            return reinterpret_cast<LRESULT>(static_cast<HFONT>(m_fontSkin));
+        break;
     }
     return CDialog::WindowProc(message, wParam, lParam);
 }
@@ -121,6 +129,8 @@ BOOL CSetupDlg::OnInitDialog()
         return FALSE;
     SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
     SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
+    // Without it the captions keep the dialog manager's font.
+    CreateSkinDialogFont(reinterpret_cast<HFONT>(DefWindowProc(WM_GETFONT, 0, 0)), m_fontSkin);
     LoadSkinBitmaps();
     InitTexts();
     ApplyWindowShape();
@@ -205,6 +215,9 @@ void CSetupDlg::LayoutControls()
     m_btnFinish.SizeToBitmap(right - 272, 380);
     m_btnCancel.SizeToBitmap(right - 133, 380);
     m_btnFinish.ShowWindow(SW_HIDE);
+    // SizeToBitmap puts the picture beside the room the check box has (its
+    // width; the height comes from the picture).
+    m_chkLaunch.SetWindowPos(nullptr, 0, 0, kLaunchCaptionRoom, 0, flags | SWP_NOMOVE | SWP_NOREDRAW);
     m_chkLaunch.SizeToBitmap(200, 235);
     m_chkLaunch.ShowWindow(SW_HIDE);
     m_progress.SetWindowPos(nullptr, 205, 235, width - 245, 30, flags | SWP_HIDEWINDOW);

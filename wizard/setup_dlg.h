@@ -8,6 +8,7 @@
 #include "controls/skin_label.h"
 #include "framework/ctrls.h"
 #include "framework/dialog.h"
+#include "framework/gdi.h"
 
 class CSetupDlg : public CDialog
 {
@@ -64,6 +65,9 @@ private:
     CSkinLabel m_lblStatus;
     CBmpBtnCtrl m_btnInstall;
     HICON m_hIcon = nullptr;
+    // The template's font at the size it has at 96 DPI: the buttons draw
+    // their captions in the dialog's font, on a picture of fixed pixels.
+    CFont m_fontSkin;
 
     // One worker per dialog; while it runs the dialog cannot be closed, so
     // no sequence is cut off half way.

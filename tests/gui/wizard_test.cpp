@@ -6,6 +6,10 @@
 #include "tests/e2e/install_fixture.h"
 
 #include <commctrl.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
 
 #include "res/resource.h"
 
@@ -172,6 +176,15 @@ protected:
 
     int ProgressPos() { return static_cast<int>(SendMessageW(Item(IDC_PROGRESS), PBM_GETPOS, 0, 0)); }
 
+    // An earlier installation whose application runs: the next install
+    // closes the application first, so its working screen lasts a while.
+    void InstallWithTheApplicationRunning()
+    {
+        ASSERT_EQ(0, Setup(package));
+        ASSERT_GE(RunAndWait(L"cmd /c start \"\" \"" + dir + L"\\" + kAppExe + L"\""), 0);
+        ASSERT_NE(nullptr, WaitForWindow(kAppTitle, 10000));
+    }
+
     HMODULE texts = nullptr;
     std::wstring artifacts;
     PROCESS_INFORMATION process = {};
@@ -188,9 +201,7 @@ const wchar_t kUninstallTitle[] = L"Strandvue - Uninstallation Wizard";
 // application starts once the wizard is gone.
 TEST_F(Wizard, InstallAndLaunch)
 {
-    ASSERT_EQ(0, Setup(package));
-    ASSERT_GE(RunAndWait(L"cmd /c start \"\" \"" + dir + L"\\" + kAppExe + L"\""), 0);
-    ASSERT_NE(nullptr, WaitForWindow(kAppTitle, 10000));
+    ASSERT_NO_FATAL_FAILURE(InstallWithTheApplicationRunning());
 
     StartWizard(L"C:\\pkg\\setup.exe", kInstallTitle);
     ExpectTitle(kInstallTitle);
@@ -361,4 +372,199 @@ TEST_F(Wizard, ShowsTheLanguageOfTheUser)
     Shot("language-ready");
     Click(IDCANCEL);
     EXPECT_EQ(0, WaitForExit());
+}
+
+namespace {
+
+// The layout table in pixels of the dialog's client area, at every DPI.
+const struct
+{
+    int id;
+    RECT rect;
+} kLayout[] = {
+    {IDC_TITLE, {14, 7, 538, 22}},        {IDC_STATUS, {35, 55, 549, 90}},    {IDC_DETAIL, {200, 170, 554, 230}},
+    {IDC_CLOSE, {552, 11, 572, 28}},      {IDC_INSTALL, {312, 380, 423, 402}}, {IDOK, {312, 380, 423, 402}},
+    {IDCANCEL, {451, 380, 562, 402}},     {IDC_PROGRESS, {205, 235, 544, 265}},
+};
+// The check box stands at 200,235, as high as its picture and 4 more; its
+// width is checked against the 96-DPI one.
+const RECT kLaunchAt = {200, 235, 0, 263};
+
+// The wizard is a picture of fixed pixels: at every DPI it looks as it does
+// at 96. Besides the variables of the Wizard tests:
+//   E2E_DPI        the DPI of the scenario's screen
+//   E2E_REFERENCE  where the 96-DPI scenario leaves its pictures, which the
+//                  scenarios of other DPIs compare theirs with
+class WizardAtDpi : public Wizard
+{
+protected:
+    void SetUp() override
+    {
+        Wizard::SetUp();
+        dpi = _wtoi(Env(L"E2E_DPI").c_str());
+        reference = Env(L"E2E_REFERENCE");
+        ASSERT_TRUE(dpi > 0 && !reference.empty()) << "E2E_DPI and E2E_REFERENCE name the situation";
+        CreateDirectoryW(reference.c_str(), nullptr);
+        HDC screen = GetDC(nullptr);
+        const int seen = GetDeviceCaps(screen, LOGPIXELSY);
+        ReleaseDC(nullptr, screen);
+        ASSERT_EQ(dpi, seen) << "the prefix does not give the scenario's DPI";
+        // The pointer away from the window: a hovered button shows another picture.
+        SetCursorPos(2, 2);
+    }
+
+    RECT ClientRectOf(int id) const
+    {
+        RECT rect = {};
+        GetWindowRect(Item(id), &rect);
+        MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rect), 2);
+        return rect;
+    }
+
+    void ExpectLayout()
+    {
+        for (const auto& control : kLayout)
+        {
+            const RECT rect = ClientRectOf(control.id);
+            EXPECT_TRUE(EqualRect(&rect, &control.rect))
+                << "control " << control.id << " at " << rect.left << "," << rect.top << " to " << rect.right << ","
+                << rect.bottom;
+        }
+        const RECT launch = ClientRectOf(IDC_LAUNCH);
+        EXPECT_EQ(kLaunchAt.left, launch.left);
+        EXPECT_EQ(kLaunchAt.top, launch.top);
+        EXPECT_EQ(kLaunchAt.bottom, launch.bottom);
+    }
+
+    // The window's pixels once two reads in a row agree. What lies outside
+    // the window's shape, and the control moving (one that animates), are
+    // left out as black.
+    ScreenImage Picture(int moving = 0)
+    {
+        RECT window = {};
+        GetWindowRect(dialog, &window);
+        RECT skip = {};
+        if (moving != 0)
+            skip = ClientRectOf(moving);
+        HRGN shape = CreateRectRgn(0, 0, 0, 0);
+        const bool shaped = GetWindowRgn(dialog, shape) != ERROR;
+        ScreenImage last;
+        for (int attempt = 0; attempt < 30; ++attempt)
+        {
+            Sleep(150);
+            ScreenImage now = CaptureScreen(window);
+            for (int y = 0; y < now.height; ++y)
+                for (int x = 0; x < now.width; ++x)
+                {
+                    const POINT at = {x, y};
+                    if (PtInRect(&skip, at) || (shaped && !PtInRegion(shape, x, y)))
+                        now.pixels[static_cast<size_t>(y) * now.width + x] = 0;
+                }
+            if (now.pixels == last.pixels)
+            {
+                DeleteObject(shape);
+                return now;
+            }
+            last = std::move(now);
+        }
+        DeleteObject(shape);
+        ADD_FAILURE() << "the window's picture does not settle";
+        return last;
+    }
+
+    // The 96-DPI scenario keeps the picture; the others compare with it.
+    void ExpectAsAt96Dpi(const char* name, const ScreenImage& picture)
+    {
+        SCOPED_TRACE(name);
+        const std::wstring file = reference + L"\\" + std::wstring(name, name + strlen(name)) + L".bmp";
+        if (dpi == 96)
+        {
+            EXPECT_TRUE(SaveBmp(file, picture)) << file;
+            return;
+        }
+        ScreenImage expected;
+        ASSERT_TRUE(LoadBmp(file, expected)) << "no picture of the 96-DPI scenario: " << file;
+        ASSERT_EQ(expected.width, picture.width);
+        ASSERT_EQ(expected.height, picture.height);
+        int differences = 0;
+        int firstX = -1, firstY = -1;
+        for (int y = 0; y < picture.height; ++y)
+            for (int x = 0; x < picture.width; ++x)
+                if (picture.At(x, y) != expected.At(x, y) && differences++ == 0)
+                {
+                    firstX = x;
+                    firstY = y;
+                }
+        EXPECT_EQ(0, differences) << "pixels differ from 96 DPI, the first at " << firstX << "," << firstY;
+        if (differences != 0)
+        {
+            SaveBmp(artifacts + L"\\" + Env(L"E2E_SCENARIO") + L"-" + std::wstring(name, name + strlen(name)) +
+                        L"-differs.bmp",
+                    picture);
+        }
+    }
+
+    int dpi = 0;
+    std::wstring reference;
+};
+
+}  // namespace
+
+// Ready, Working and Installed of an install, Ready and Removed of the
+// uninstall that follows: the pictures of 96 DPI, the controls at the
+// layout's places, at every DPI.
+TEST_F(WizardAtDpi, LooksAsAt96Dpi)
+{
+    ASSERT_NO_FATAL_FAILURE(InstallWithTheApplicationRunning());
+
+    StartWizard(L"C:\\pkg\\setup.exe", kInstallTitle);
+    ExpectShapeAndPlace();
+    ExpectLayout();
+    ExpectAsAt96Dpi("install-ready", Picture());
+    Shot("dpi-install-1-ready");
+
+    Click(IDC_INSTALL);
+    ASSERT_TRUE(WaitForHeadline(IDS_INSTALL_WORKING, 10000));
+    ExpectAsAt96Dpi("install-working", Picture(IDC_PROGRESS));
+    ASSERT_EQ(Text(IDS_INSTALL_WORKING), WindowText(Item(IDC_STATUS))) << "the work ended before the picture";
+    Shot("dpi-install-2-working");
+
+    ASSERT_TRUE(WaitForHeadline(IDS_INSTALL_DONE));
+    ExpectLayout();
+    ExpectAsAt96Dpi("install-installed", Picture());
+    Shot("dpi-install-3-installed");
+
+    // The check box is no wider than at 96 DPI.
+    const RECT launch = ClientRectOf(IDC_LAUNCH);
+    const std::wstring widthFile = reference + L"\\launch-width.txt";
+    if (dpi == 96)
+    {
+        EXPECT_TRUE(WriteBytes(widthFile, std::to_string(launch.right - launch.left)));
+    }
+    else
+    {
+        std::string width;
+        ASSERT_TRUE(ReadBytes(widthFile, width));
+        EXPECT_LE(launch.right - launch.left, atoi(width.c_str()));
+    }
+
+    Click(IDC_LAUNCH);   // nothing starts over the next wizard
+    Click(IDOK);
+    ASSERT_EQ(0, WaitForExit());
+
+    std::wstring command;
+    ASSERT_TRUE(ReadRegString(HKEY_LOCAL_MACHINE, base + L"Uninstall\\QRT50X", L"UninstallString", command,
+                              KEY_WOW64_64KEY));
+    StartWizard(command, kUninstallTitle);
+    ExpectLayout();
+    ExpectAsAt96Dpi("uninstall-ready", Picture());
+    Shot("dpi-uninstall-1-ready");
+    Click(IDC_INSTALL);
+    ASSERT_TRUE(WaitForHeadline(IDS_REMOVE_DONE));
+    ExpectAsAt96Dpi("uninstall-removed", Picture());
+    Shot("dpi-uninstall-2-removed");
+    Click(IDOK);
+    EXPECT_EQ(0, WaitForExit());
+    for (int i = 0; i < 300 && Exists(dir); ++i)
+        Sleep(100);
 }

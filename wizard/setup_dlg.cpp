@@ -135,7 +135,20 @@ BOOL CSetupDlg::OnInitDialog()
     InitTexts();
     ApplyWindowShape();
     LayoutControls();
-    return TRUE;
+    // Tab reaches the text buttons and the check box while they are visible
+    // and enabled; the close button stays out, as a title bar's would (Esc
+    // does what it does).
+    m_btnInstall.ModifyStyle(0, WS_TABSTOP);
+    m_btnFinish.ModifyStyle(0, WS_TABSTOP);
+    m_btnCancel.ModifyStyle(0, WS_TABSTOP);
+    FocusDefaultAction(m_btnInstall);
+    return FALSE;   // the focus is set
+}
+
+void CSetupDlg::FocusDefaultAction(CBmpBtnCtrl& button)
+{
+    SendMessage(DM_SETDEFID, static_cast<WPARAM>(button.GetDlgCtrlID()));
+    SendMessage(WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(button.m_hWnd), TRUE);
 }
 
 void CSetupDlg::LoadSkinBitmaps()
@@ -336,6 +349,7 @@ LRESULT CSetupDlg::OnSetupProgress(WPARAM wParam, LPARAM lParam)
     m_btnCancel.EnableWindow(FALSE);
     m_btnClose.EnableWindow(TRUE);
     m_btnFinish.ShowWindow(SW_SHOW);
+    FocusDefaultAction(m_btnFinish);
     return 0;
 }
 

@@ -47,6 +47,9 @@ private:
     void ApplyWindowShape();
     void LayoutControls();
     void StartSetupThread(int mode);
+    // Makes button the screen's default action, the one Enter presses, and
+    // gives it the focus.
+    void FocusDefaultAction(CBmpBtnCtrl& button);
 
     // Declared in the order of construction; destroyed in reverse.
     BITMAP m_bmBackground = {};

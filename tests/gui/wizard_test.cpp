@@ -6,10 +6,12 @@
 #include "tests/e2e/install_fixture.h"
 
 #include <commctrl.h>
+#include <oleacc.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include <string>
+#include <vector>
 
 #include "res/resource.h"
 
@@ -567,4 +569,188 @@ TEST_F(WizardAtDpi, LooksAsAt96Dpi)
     EXPECT_EQ(0, WaitForExit());
     for (int i = 0; i < 300 && Exists(dir); ++i)
         Sleep(100);
+}
+
+namespace {
+
+// The wizard driven by real key presses alone, sent to the display as a
+// user's keyboard would.
+class WizardKeyboard : public Wizard
+{
+protected:
+    void Press(WORD key, bool shift = false)
+    {
+        SetForegroundWindow(dialog);
+        std::vector<INPUT> inputs;
+        const auto add = [&](WORD vk, DWORD flags) {
+            INPUT in = {};
+            in.type = INPUT_KEYBOARD;
+            in.ki.wVk = vk;
+            in.ki.wScan = static_cast<WORD>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
+            in.ki.dwFlags = flags;
+            inputs.push_back(in);
+        };
+        if (shift)
+            add(VK_SHIFT, 0);
+        add(key, 0);
+        add(key, KEYEVENTF_KEYUP);
+        if (shift)
+            add(VK_SHIFT, KEYEVENTF_KEYUP);
+        SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+        Sleep(300);
+    }
+
+    // The control of the wizard that has the keyboard focus.
+    HWND Focus() const
+    {
+        GUITHREADINFO info = {};
+        info.cbSize = sizeof(info);
+        GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &info);
+        return info.hwndFocus;
+    }
+
+    // The name a screen reader reads for the control: what the platform's
+    // accessibility layer gives for its client area.
+    static std::wstring AccessibleName(HWND control)
+    {
+        IAccessible* accessible = nullptr;
+        if (FAILED(AccessibleObjectFromWindow(control, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+                                              reinterpret_cast<void**>(&accessible))) ||
+            accessible == nullptr)
+            return L"<no accessible object>";
+        VARIANT self;
+        VariantInit(&self);
+        self.vt = VT_I4;
+        self.lVal = CHILDID_SELF;
+        BSTR name = nullptr;
+        const HRESULT hr = accessible->get_accName(self, &name);
+        std::wstring result = hr == S_OK && name != nullptr ? std::wstring(name, SysStringLen(name)) : L"<no name>";
+        SysFreeString(name);
+        accessible->Release();
+        return result;
+    }
+
+    void ExpectFocus(int id, const char* when)
+    {
+        EXPECT_EQ(Item(id), Focus()) << when << ": the focus is on control " << GetDlgCtrlID(Focus());
+    }
+};
+
+}  // namespace
+
+// Enter installs, Enter and Esc do nothing while the work runs, Enter
+// finishes: the application starts once the wizard is gone.
+TEST_F(WizardKeyboard, EnterInstallsAndEnterFinishes)
+{
+    ASSERT_NO_FATAL_FAILURE(InstallWithTheApplicationRunning());
+    StartWizard(L"C:\\pkg\\setup.exe", kInstallTitle);
+    ExpectFocus(IDC_INSTALL, "first screen");
+    Press(VK_RETURN);
+    ASSERT_TRUE(WaitForHeadline(IDS_INSTALL_WORKING, 10000));
+    Press(VK_ESCAPE);
+    Press(VK_RETURN);
+    EXPECT_TRUE(IsWindow(dialog));
+    ExpectScreen(kInstallWorking);
+    ASSERT_TRUE(WaitForHeadline(IDS_INSTALL_DONE));
+    ExpectScreen(kInstalled);
+    ExpectFocus(IDOK, "last screen");
+    Press(VK_RETURN);
+    HWND app = nullptr;
+    for (int i = 0; i < 500 && (app = FindWindowW(nullptr, kAppTitle)) == nullptr; ++i)
+    {
+        Sleep(20);
+    }
+    ASSERT_NE(nullptr, app) << "Enter on the last screen starts the application";
+    EXPECT_FALSE(IsWindow(dialog)) << "the application started before the wizard was gone";
+    EXPECT_EQ(0, WaitForExit());
+    ExpectInstalled(package);
+}
+
+// Tab and Shift+Tab go between the visible enabled controls; Space toggles
+// the check box as a click does, and Enter then finishes without a launch.
+TEST_F(WizardKeyboard, SpaceClearsTheBoxAndNothingStarts)
+{
+    StartWizard(L"C:\\pkg\\setup.exe", kInstallTitle);
+    Press(VK_TAB);
+    ExpectFocus(IDCANCEL, "Tab on the first screen");
+    Shot("keyboard-cancel-focused");
+    Press(VK_TAB);
+    ExpectFocus(IDC_INSTALL, "Tab from Cancel");
+    Press(VK_TAB, true);
+    ExpectFocus(IDCANCEL, "Shift+Tab from Install");
+    Press(VK_TAB, true);
+    ExpectFocus(IDC_INSTALL, "Shift+Tab from Cancel");
+
+    Press(VK_RETURN);
+    ASSERT_TRUE(WaitForHeadline(IDS_INSTALL_DONE));
+    ExpectFocus(IDOK, "last screen");
+    Press(VK_TAB);
+    ExpectFocus(IDC_LAUNCH, "Tab from Finish");
+    Press(VK_SPACE);
+    Shot("keyboard-box-focused");
+    Press(VK_TAB);
+    ExpectFocus(IDOK, "Tab from the check box");
+    Shot("keyboard-finish-focused");
+    Press(VK_TAB, true);
+    ExpectFocus(IDC_LAUNCH, "Shift+Tab from Finish");
+    Press(VK_RETURN);
+    EXPECT_EQ(0, WaitForExit());
+    Sleep(1500);
+    EXPECT_EQ(0, CountProcesses(kAppExe)) << "the box was cleared";
+    ExpectInstalled(package);
+}
+
+// Esc on the first screen leaves as Cancel does; Space on a focused Cancel
+// presses it.
+TEST_F(WizardKeyboard, LeavingTheFirstScreenInstallsNothing)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<WORD> keys;
+    } ways[] = {{"Esc", {VK_ESCAPE}}, {"Tab, Space", {VK_TAB, VK_SPACE}}, {"Tab, Enter", {VK_TAB, VK_RETURN}}};
+    for (const auto& way : ways)
+    {
+        StartWizard(L"C:\\pkg\\setup.exe", kInstallTitle);
+        for (WORD key : way.keys)
+            Press(key);
+        EXPECT_EQ(0, WaitForExit()) << way.name;
+        EXPECT_FALSE(Exists(dir)) << way.name;
+        EXPECT_EQ(0, CountProcesses(kAppExe)) << way.name;
+    }
+}
+
+TEST_F(WizardKeyboard, UninstallWithEnterTwice)
+{
+    ASSERT_EQ(0, Setup(package));
+    StartWizard(L"\"" + dir + L"\\Uninstall\\setup.exe\" delpkg", kUninstallTitle);
+    ExpectFocus(IDC_INSTALL, "first screen");
+    Press(VK_RETURN);
+    ASSERT_TRUE(WaitForHeadline(IDS_REMOVE_DONE));
+    ExpectFocus(IDOK, "last screen");
+    Press(VK_RETURN);
+    EXPECT_EQ(0, WaitForExit());
+    for (int i = 0; i < 300 && Exists(dir); ++i)
+        Sleep(100);
+    EXPECT_FALSE(Exists(dir)) << "removed once the wizard has ended";
+    EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, base + L"Uninstall\\QRT50X", KEY_WOW64_64KEY));
+}
+
+// A screen reader names each button and the check box by its caption.
+TEST_F(WizardKeyboard, ButtonsAndTheBoxAreNamedByTheirCaptions)
+{
+    ASSERT_HRESULT_SUCCEEDED(CoInitialize(nullptr));
+    StartWizard(L"C:\\pkg\\setup.exe", kInstallTitle);
+    const struct
+    {
+        int id;
+        UINT caption;
+    } controls[] = {{IDC_INSTALL, IDS_INSTALL}, {IDCANCEL, IDS_CANCEL}, {IDOK, IDS_FINISH}, {IDC_LAUNCH, IDS_LAUNCH_NOW}};
+    for (const auto& control : controls)
+    {
+        EXPECT_EQ(Text(control.caption), AccessibleName(Item(control.id))) << control.id;
+    }
+    Press(VK_ESCAPE);
+    EXPECT_EQ(0, WaitForExit());
+    CoUninitialize();
 }

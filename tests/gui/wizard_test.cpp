@@ -720,6 +720,20 @@ TEST_F(WizardKeyboard, LeavingTheFirstScreenInstallsNothing)
     }
 }
 
+// On the last screen Esc does what the close button does there: the wizard
+// ends without Finish, so nothing starts even with the box ticked.
+TEST_F(WizardKeyboard, EscOnTheLastScreenStartsNothing)
+{
+    StartWizard(L"C:\\pkg\\setup.exe", kInstallTitle);
+    Press(VK_RETURN);
+    ASSERT_TRUE(WaitForHeadline(IDS_INSTALL_DONE));
+    Press(VK_ESCAPE);
+    EXPECT_EQ(0, WaitForExit());
+    Sleep(1500);
+    EXPECT_EQ(0, CountProcesses(kAppExe));
+    ExpectInstalled(package);
+}
+
 TEST_F(WizardKeyboard, UninstallWithEnterTwice)
 {
     ASSERT_EQ(0, Setup(package));

@@ -98,6 +98,10 @@ LRESULT CSetupDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_LBUTTONDOWN:
         OnLButtonDown(static_cast<UINT>(wParam), lParam);
         return 0;
+    case WM_SETFOCUS:
+        if (OnSetFocus())
+            return 0;
+        break;
     case WM_GETFONT:
         if (m_fontSkin.m_hObject != nullptr)
             return reinterpret_cast<LRESULT>(static_cast<HFONT>(m_fontSkin));
@@ -147,8 +151,21 @@ BOOL CSetupDlg::OnInitDialog()
 
 void CSetupDlg::FocusDefaultAction(CBmpBtnCtrl& button)
 {
+    m_pDefaultAction = &button;
     SendMessage(DM_SETDEFID, static_cast<WPARAM>(button.GetDlgCtrlID()));
     SendMessage(WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(button.m_hWnd), TRUE);
+}
+
+BOOL CSetupDlg::OnSetFocus()
+{
+    // The window was activated with no control focused (the focus given
+    // while it was still hidden did not hold, or it was lost): the default
+    // action takes it, not the platform's first tab stop. A control the user
+    // chose is given back by the dialog manager on activation.
+    if (m_pDefaultAction == nullptr || !m_pDefaultAction->IsWindowVisible() || !m_pDefaultAction->IsWindowEnabled())
+        return FALSE;
+    SendMessage(WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(m_pDefaultAction->m_hWnd), TRUE);
+    return TRUE;
 }
 
 void CSetupDlg::LoadSkinBitmaps()

@@ -50,6 +50,8 @@ private:
     // Makes button the screen's default action, the one Enter presses, and
     // gives it the focus.
     void FocusDefaultAction(CBmpBtnCtrl& button);
+    // The dialog itself got the focus: TRUE when the default action took it.
+    BOOL OnSetFocus();
 
     // Declared in the order of construction; destroyed in reverse.
     BITMAP m_bmBackground = {};
@@ -77,4 +79,6 @@ private:
     bool m_bWorkerStarted = false;
     bool m_bWorking = false;
     bool m_bRemovalCompleted = false;
+    // The screen's default action: Install or Remove, then Finish.
+    CBmpBtnCtrl* m_pDefaultAction = nullptr;
 };

@@ -178,6 +178,25 @@ protected:
 
     int ProgressPos() { return static_cast<int>(SendMessageW(Item(IDC_PROGRESS), PBM_GETPOS, 0, 0)); }
 
+    // The control of the wizard that has the keyboard focus.
+    HWND Focus() const
+    {
+        GUITHREADINFO info = {};
+        info.cbSize = sizeof(info);
+        GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &info);
+        return info.hwndFocus;
+    }
+
+    // The focus is on control id, at once or within a moment (a control
+    // with the focus shows the focus mark where the platform shows keyboard
+    // cues, as Wine always does).
+    void ExpectFocus(int id, const char* when)
+    {
+        for (int i = 0; i < 40 && Focus() != Item(id); ++i)
+            Sleep(50);
+        EXPECT_EQ(Item(id), Focus()) << when << ": the focus is on control " << GetDlgCtrlID(Focus());
+    }
+
     // An earlier installation whose application runs: the next install
     // closes the application first, so its working screen lasts a while.
     void InstallWithTheApplicationRunning()
@@ -520,6 +539,7 @@ TEST_F(WizardAtDpi, LooksAsAt96Dpi)
     ASSERT_NO_FATAL_FAILURE(InstallWithTheApplicationRunning());
 
     StartWizard(L"C:\\pkg\\setup.exe", kInstallTitle);
+    ExpectFocus(IDC_INSTALL, "first screen");
     ExpectShapeAndPlace();
     ExpectLayout();
     ExpectAsAt96Dpi("install-ready", Picture());
@@ -532,6 +552,7 @@ TEST_F(WizardAtDpi, LooksAsAt96Dpi)
     Shot("dpi-install-2-working");
 
     ASSERT_TRUE(WaitForHeadline(IDS_INSTALL_DONE));
+    ExpectFocus(IDOK, "installed");
     ExpectLayout();
     ExpectAsAt96Dpi("install-installed", Picture());
     Shot("dpi-install-3-installed");
@@ -558,11 +579,13 @@ TEST_F(WizardAtDpi, LooksAsAt96Dpi)
     ASSERT_TRUE(ReadRegString(HKEY_LOCAL_MACHINE, base + L"Uninstall\\QRT50X", L"UninstallString", command,
                               KEY_WOW64_64KEY));
     StartWizard(command, kUninstallTitle);
+    ExpectFocus(IDC_INSTALL, "uninstall's first screen");
     ExpectLayout();
     ExpectAsAt96Dpi("uninstall-ready", Picture());
     Shot("dpi-uninstall-1-ready");
     Click(IDC_INSTALL);
     ASSERT_TRUE(WaitForHeadline(IDS_REMOVE_DONE));
+    ExpectFocus(IDOK, "removed");
     ExpectAsAt96Dpi("uninstall-removed", Picture());
     Shot("dpi-uninstall-2-removed");
     Click(IDOK);
@@ -600,15 +623,6 @@ protected:
         Sleep(300);
     }
 
-    // The control of the wizard that has the keyboard focus.
-    HWND Focus() const
-    {
-        GUITHREADINFO info = {};
-        info.cbSize = sizeof(info);
-        GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &info);
-        return info.hwndFocus;
-    }
-
     // The name a screen reader reads for the control: what the platform's
     // accessibility layer gives for its client area.
     static std::wstring AccessibleName(HWND control)
@@ -628,11 +642,6 @@ protected:
         SysFreeString(name);
         accessible->Release();
         return result;
-    }
-
-    void ExpectFocus(int id, const char* when)
-    {
-        EXPECT_EQ(Item(id), Focus()) << when << ": the focus is on control " << GetDlgCtrlID(Focus());
     }
 };
 

@@ -88,6 +88,10 @@ protected:
                                    &process));
         dialog = WaitForWindow(title.c_str(), 20000);
         ASSERT_NE(nullptr, dialog) << "no window titled " << testing::PrintToString(title);
+        // In front, as the user has it: without a window manager a new
+        // window is not always activated, and stays without the focus until
+        // the user clicks it.
+        SetForegroundWindow(dialog);
         Sleep(300);   // let it paint
     }
 

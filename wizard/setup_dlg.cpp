@@ -18,8 +18,9 @@ constexpr int kProgressStep = 5;
 constexpr int kProgressHold = 95;      // the bar waits here for the end notice
 constexpr COLORREF kShapeKey = RGB(255, 0, 255);
 constexpr int kCaptionChars = 128;
-// The launch check box's room for its caption, in pixels: the template's
-// width in dialog units would grow with the screen's DPI over the picture.
+// The launch check box's room for its caption, in pixels: what the
+// template's 180 dialog units give at 96 DPI. Taken from the template, the
+// width would grow with the screen's DPI over the picture's frame.
 constexpr int kLaunchCaptionRoom = 315;
 constexpr int kTextChars = 1024;
 

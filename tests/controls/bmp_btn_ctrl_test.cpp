@@ -407,6 +407,10 @@ TEST_F(BmpBtnCtrlTest, FocusMarkSurroundsTheCaptionInItsColour)
         EXPECT_EQ(0, inside);
         EXPECT_EQ(0, neighbours) << "dotted";
 
+        // Known Wine gap: Wine 8 keeps no UI state (WM_CHANGEUISTATE and
+        // WM_UPDATEUISTATE change nothing, WM_QUERYUISTATE is always 0), so
+        // hidden cues are given here as Windows gives them to an owner-drawn
+        // button's paint.
         EXPECT_EQ(plain.pixels, Drawn(button, ODS_FOCUS | ODS_NOFOCUSRECT).pixels) << "keyboard cues hidden";
     }
 }

@@ -627,6 +627,26 @@ protected:
         Sleep(300);
     }
 
+    // What the screen shows of a control.
+    ScreenImage ControlPicture(int id) const
+    {
+        Sleep(250);
+        RECT rect = {};
+        GetWindowRect(Item(id), &rect);
+        return CaptureScreen(rect);
+    }
+
+    // Pixels that are white in after and were not in before.
+    static int TurnedWhite(const ScreenImage& before, const ScreenImage& after)
+    {
+        if (before.pixels.size() != after.pixels.size())
+            return -1;
+        int count = 0;
+        for (size_t i = 0; i < after.pixels.size(); ++i)
+            count += after.pixels[i] == 0xFFFFFF && before.pixels[i] != 0xFFFFFF;
+        return count;
+    }
+
     // The name a screen reader reads for the control: what the platform's
     // accessibility layer gives for its client area.
     static std::wstring AccessibleName(HWND control)
@@ -697,8 +717,13 @@ TEST_F(WizardKeyboard, SpaceClearsTheBoxAndNothingStarts)
     Press(VK_RETURN);
     ASSERT_TRUE(WaitForHeadline(IDS_INSTALL_DONE));
     ExpectFocus(IDOK, "last screen");
+    const ScreenImage boxBefore = ControlPicture(IDC_LAUNCH);
+    const ScreenImage finishBefore = ControlPicture(IDOK);
     Press(VK_TAB);
     ExpectFocus(IDC_LAUNCH, "Tab from Finish");
+    // The focus mark, in the captions' white, goes from Finish to the box.
+    EXPECT_GT(TurnedWhite(boxBefore, ControlPicture(IDC_LAUNCH)), 40) << "no focus mark on the check box";
+    EXPECT_GT(TurnedWhite(ControlPicture(IDOK), finishBefore), 40) << "no focus mark on Finish before";
     Press(VK_SPACE);
     Shot("keyboard-box-focused");
     Press(VK_TAB);

@@ -1,6 +1,9 @@
 #include "controls/bmp_btn_ctrl.h"
 
 #include <commctrl.h>
+#include <wchar.h>
+
+#include "controls/skin_font.h"
 
 const CRuntimeClass CBmpBtnCtrl::classCBmpBtnCtrl = {"CBmpBtnCtrl", &CButton::classCButton};
 
@@ -32,7 +35,10 @@ BOOL CBmpBtnCtrl::SetBitmaps(UINT nIDNormal, UINT nIDPressed, UINT nIDHover, UIN
                              UINT nIDDisabledChecked)
 {
     if (m_nButtonType == -1)
+    {
         m_nButtonType = static_cast<int>(GetStyle() & 0xFF);
+        m_bDefault = m_nButtonType == BS_DEFPUSHBUTTON;
+    }
     // Owner-drawn from now on; the platform repaints at the next occasion.
     ModifyStyle(BS_TYPEMASK, BS_OWNERDRAW);
 
@@ -211,24 +217,61 @@ void CBmpBtnCtrl::DrawPushButton(CDCHandle dc, CRect rc, UINT itemState, const C
 
     // While hovered without a hover picture the button shows no focus.
     const bool hoverWithoutPicture = m_bHover && !pressed && !disabled && m_bmpHover.m_hObject == nullptr;
-    if (!hoverWithoutPicture && (GetStyle() & WS_TABSTOP) != 0 && IsWindowEnabled() &&
-        (itemState & ODS_FOCUS) != 0)
-    {
+    const bool focusMark = !hoverWithoutPicture && (GetStyle() & WS_TABSTOP) != 0 && ShowsFocus(itemState);
+    if (focusMark)
         rc.DeflateRect(1, 1);
-        dc.DrawFocusRect(rc);
-    }
 
     const int oldMode = dc.SetBkMode(TRANSPARENT);
+    const COLORREF colour = IsWindowEnabled() ? kCaptionColour : ::GetSysColor(COLOR_GRAYTEXT);
     CString text;
     GetWindowText(text);
+    CRect rcMark = rc;
     if (!text.IsEmpty())
     {
         if (pressed)
             rc.OffsetRect(1, 1);
-        dc.SetTextColor(IsWindowEnabled() ? kCaptionColour : ::GetSysColor(COLOR_GRAYTEXT));
-        dc.DrawText(text, -1, &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
+        dc.SetTextColor(colour);
+        const UINT format = DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS;
+        dc.DrawText(text, -1, &rc, format);
+        // With a caption the mark surrounds the caption, inside the face.
+        CRect rcText = rc;
+        dc.DrawText(text, -1, &rcText, format | DT_CALCRECT);
+        const int width = rcText.Width() < rc.Width() ? rcText.Width() : rc.Width();
+        const int left = rc.left + (rc.Width() - width) / 2;
+        const int top = rc.top + (rc.Height() - rcText.Height()) / 2;
+        const CRect around(left - 4, top - 2, left + width + 4, top + rcText.Height() + 2);
+        ::IntersectRect(&rcMark, &around, &rcMark);
     }
     dc.SetBkMode(oldMode);
+    if (focusMark)
+        DrawFocusMark(dc, rcMark, colour);
+}
+
+bool CBmpBtnCtrl::ShowsFocus(UINT itemState) const
+{
+    if ((itemState & ODS_FOCUS) == 0 || (itemState & ODS_NOFOCUSRECT) != 0 || !IsWindowEnabled())
+        return false;
+    return (SendMessage(WM_QUERYUISTATE) & UISF_HIDEFOCUS) == 0;
+}
+
+void CBmpBtnCtrl::DrawFocusMark(CDCHandle dc, const CRect& rc, COLORREF colour)
+{
+    // Every other pixel of the frame, as the platform dots its focus
+    // rectangle, but in the caption's colour instead of an inversion.
+    const auto dot = [&](int x, int y) {
+        if (((x + y) & 1) == 0)
+            ::SetPixelV(dc, x, y, colour);
+    };
+    for (int x = rc.left; x < rc.right; ++x)
+    {
+        dot(x, rc.top);
+        dot(x, rc.bottom - 1);
+    }
+    for (int y = rc.top + 1; y < rc.bottom - 1; ++y)
+    {
+        dot(rc.left, y);
+        dot(rc.right - 1, y);
+    }
 }
 
 void CBmpBtnCtrl::DrawCheckOrRadio(CDCHandle dc, const CRect& rcClient, UINT itemState,
@@ -242,24 +285,31 @@ void CBmpBtnCtrl::DrawCheckOrRadio(CDCHandle dc, const CRect& rcClient, UINT ite
     const CRect rcPicture(0, top, size.cx, top + size.cy);
     picture.DrawStretched(dc, rcPicture);
 
-    const bool focused = IsWindowEnabled() && (itemState & ODS_FOCUS) != 0;
+    const bool focused = ShowsFocus(itemState);
     CString text;
     GetWindowText(text);
+    const COLORREF colour = IsWindowEnabled() ? kCaptionColour : ::GetSysColor(COLOR_GRAYTEXT);
     if (text.IsEmpty())
     {
         if (radio && focused)
-            dc.DrawFocusRect(rcPicture);
+            DrawFocusMark(dc, rcPicture, colour);
         return;
     }
 
-    const COLORREF oldColour = dc.SetTextColor(IsWindowEnabled() ? kCaptionColour : ::GetSysColor(COLOR_GRAYTEXT));
+    const COLORREF oldColour = dc.SetTextColor(colour);
     CRect rcText(size.cx + 4, top, rcClient.right, rcClient.bottom);
     const int oldMode = dc.GetBkMode();
     {
         // Radio captions have a font of their own, made for this paint.
         CFont radioFont;
         if (radio)
-            radioFont.CreatePointFont(90, L"Arial");
+        {
+            LOGFONTW lf = {};
+            lf.lfHeight = SkinFontHeight(90);
+            lf.lfCharSet = DEFAULT_CHARSET;
+            wcscpy(lf.lfFaceName, L"Arial");
+            radioFont.CreateFontIndirect(&lf);
+        }
         auto font = dc.Select(radioFont);
         dc.DrawText(text, -1, &rcText, DT_CALCRECT | DT_SINGLELINE | DT_VCENTER);
         rcText.bottom = rcText.top + rcText.Height() + 1;
@@ -274,7 +324,7 @@ void CBmpBtnCtrl::DrawCheckOrRadio(CDCHandle dc, const CRect& rcClient, UINT ite
     if (focused && (radio || (GetStyle() & WS_TABSTOP) != 0))
     {
         rcText.InflateRect(2, 1);
-        dc.DrawFocusRect(rcText);
+        DrawFocusMark(dc, rcText, colour);
     }
 }
 
@@ -298,6 +348,13 @@ LRESULT CBmpBtnCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_LBUTTONDOWN:
         OnLButtonDown(static_cast<UINT>(wParam), CPoint(lParam));
         return 0;
+    case WM_GETDLGCODE:
+        return OnGetDlgCode();
+    case BM_SETSTYLE:
+        OnSetStyle(wParam, lParam);
+        return 0;
+    case WM_UPDATEUISTATE:
+        return OnUpdateUIState();
     default:
         return CButton::WindowProc(message, wParam, lParam);
     }
@@ -368,4 +425,34 @@ LRESULT CBmpBtnCtrl::OnMouseLeave(WPARAM, LPARAM)
 void CBmpBtnCtrl::OnLButtonDown(UINT, CPoint)
 {
     Default();
+}
+
+LRESULT CBmpBtnCtrl::OnGetDlgCode()
+{
+    // Owner-drawn, the platform would answer "a button" only; a push button
+    // says what it is, so that the dialog manager makes the focused one the
+    // default and Enter presses it.
+    if (!IsPushType(m_nButtonType))
+        return Default();
+    return DLGC_BUTTON | (m_bDefault ? DLGC_DEFPUSHBUTTON : DLGC_UNDEFPUSHBUTTON);
+}
+
+void CBmpBtnCtrl::OnSetStyle(WPARAM wStyle, LPARAM bRedraw)
+{
+    // The dialog manager moves the default by setting BS_DEFPUSHBUTTON or
+    // BS_PUSHBUTTON; the button remembers which and stays owner-drawn.
+    if (IsPushType(m_nButtonType))
+    {
+        m_bDefault = (wStyle & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+        wStyle = (wStyle & ~static_cast<WPARAM>(BS_TYPEMASK)) | BS_OWNERDRAW;
+    }
+    DefWindowProc(BM_SETSTYLE, wStyle, bRedraw);
+}
+
+LRESULT CBmpBtnCtrl::OnUpdateUIState()
+{
+    // The platform changes the keyboard cues: the focus mark follows.
+    const LRESULT result = Default();
+    Invalidate(FALSE);
+    return result;
 }

@@ -6,7 +6,14 @@
 // size of the normal picture. The button type (push, check box, radio) is the
 // one the template gave it, captured by the first SetBitmaps. Captions are
 // drawn in white (grey when disabled) over the picture, in the parent's font;
-// radio types use a 9-point "Arial".
+// radio types use a 9-point "Arial" measured as the skin measures points
+// (controls/skin_font.h).
+//
+// From the keyboard a skin button works as the platform's buttons do: Space
+// presses it (or toggles a check box), a push button tells the dialog manager
+// that it is one, so that the focused push button is the one Enter presses,
+// and a focused tab stop shows the skin's focus mark when the platform shows
+// keyboard cues.
 #pragma once
 
 #include <windows.h>
@@ -62,8 +69,16 @@ protected:
     LRESULT OnMouseLeave(WPARAM wParam, LPARAM lParam);
     LRESULT OnMouseHover(WPARAM wParam, LPARAM lParam);
     void OnLButtonDown(UINT nFlags, CPoint point);
+    LRESULT OnGetDlgCode();
+    void OnSetStyle(WPARAM wStyle, LPARAM bRedraw);
+    LRESULT OnUpdateUIState();
 
 private:
+    // The focus mark goes on a focused enabled button unless the platform
+    // hides keyboard cues (ODS_NOFOCUSRECT, or UISF_HIDEFOCUS in the UI state).
+    bool ShowsFocus(UINT itemState) const;
+    // The skin's focus mark: a dotted frame on rc in the caption's colour.
+    static void DrawFocusMark(CDCHandle dc, const CRect& rc, COLORREF colour);
     const CRegionBitmap& ChoosePicture(UINT itemState) const;
     void DrawPushButton(CDCHandle dc, CRect rc, UINT itemState, const CRegionBitmap& picture);
     void DrawCheckOrRadio(CDCHandle dc, const CRect& rcClient, UINT itemState, const CRegionBitmap& picture,
@@ -83,6 +98,9 @@ private:
     HCURSOR m_hOldCursor = nullptr;
     HCURSOR m_hCursor = nullptr;
     int m_nButtonType = -1;
+    // A push button that is the dialog's default one (BS_DEFPUSHBUTTON to
+    // the dialog manager, which moves the default with the focus).
+    BOOL m_bDefault = FALSE;
     UINT m_nToolTipID = 0;
     CToolTipCtrl m_ToolTip;
 };

@@ -3,6 +3,8 @@
 #include <shellapi.h>
 #include <wchar.h>
 
+#include "controls/skin_font.h"
+
 namespace {
 
 enum LinkType
@@ -130,15 +132,9 @@ CSkinLabel& CSkinLabel::SetFontItalic(BOOL bSet)
 
 CSkinLabel& CSkinLabel::SetFontSize(int nSize)
 {
-    // Let the point-size conversion give the height in pixels.
-    CFont measured;
-    measured.CreatePointFont(nSize * 10, m_lf.lfFaceName);
-    LOGFONTW lf = {};
-    if (measured.GetLogFont(&lf) != 0)
-    {
-        m_lf.lfHeight = lf.lfHeight;
-        m_lf.lfWidth = lf.lfWidth;
-    }
+    // Points of the skin: the height they give at 96 DPI, on any screen.
+    m_lf.lfHeight = SkinFontHeight(nSize * 10);
+    m_lf.lfWidth = 0;
     RecreateFont();
     RedrawLabel();
     return *this;

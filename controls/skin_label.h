@@ -37,7 +37,8 @@ public:
     virtual CSkinLabel& SetFontName(const CString& strFont, BYTE byCharSet = ANSI_CHARSET);
     virtual CSkinLabel& SetFontUnderline(BOOL bSet);
     virtual CSkinLabel& SetFontItalic(BOOL bSet);
-    // In points, measured on the screen.
+    // In points of the skin (controls/skin_font.h): the text has the pixel
+    // height these points give at 96 DPI, whatever the screen's DPI.
     virtual CSkinLabel& SetFontSize(int nSize);
     virtual CSkinLabel& SetSunken(BOOL bSet);
     virtual CSkinLabel& SetBorder(BOOL bSet);

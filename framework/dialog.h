@@ -63,6 +63,9 @@ public:
 protected:
     virtual void DoDataExchange(CDataExchange* pDX);
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    // Passes WM_SYSCOLORCHANGE on to the controls: the platform sends it to
+    // top-level windows only, which must hand it to their children.
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     UINT m_nIDTemplate;
     CWnd* m_pParentWnd;

@@ -5,6 +5,7 @@
 #include "config/compose.h"
 #include "config/process_flags.h"
 #include "controls/region_bitmap.h"
+#include "controls/skin_font.h"
 #include "framework/winapp.h"
 #include "res/resource.h"
 #include "wizard/setup_worker.h"
@@ -17,6 +18,10 @@ constexpr int kProgressStep = 5;
 constexpr int kProgressHold = 95;      // the bar waits here for the end notice
 constexpr COLORREF kShapeKey = RGB(255, 0, 255);
 constexpr int kCaptionChars = 128;
+// The launch check box's room for its caption, in pixels: what the
+// template's 180 dialog units give at 96 DPI. Taken from the template, the
+// width would grow with the screen's DPI over the picture's frame.
+constexpr int kLaunchCaptionRoom = 315;
 constexpr int kTextChars = 1024;
 
 // A text of the language library. A missing string shows as empty text,
@@ -128,6 +133,14 @@ LRESULT CSetupDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_LBUTTONDOWN:
         OnLButtonDown(static_cast<UINT>(wParam), lParam);
         return 0;
+    case WM_SETFOCUS:
+        if (OnSetFocus())
+            return 0;
+        break;
+    case WM_GETFONT:
+        if (m_fontSkin.m_hObject != nullptr)
+            return reinterpret_cast<LRESULT>(static_cast<HFONT>(m_fontSkin));
+        break;
     }
     return CDialog::WindowProc(message, wParam, lParam);
 }
@@ -155,10 +168,38 @@ BOOL CSetupDlg::OnInitDialog()
         return FALSE;
     SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
     SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
+    // Without it the captions keep the dialog manager's font.
+    CreateSkinDialogFont(reinterpret_cast<HFONT>(DefWindowProc(WM_GETFONT, 0, 0)), m_fontSkin);
     LoadSkinBitmaps();
     InitTexts();
     ApplyWindowShape();
     LayoutControls();
+    // Tab reaches the text buttons and the check box while they are visible
+    // and enabled; the close button stays out, as a title bar's would (Esc
+    // does what it does).
+    m_btnInstall.ModifyStyle(0, WS_TABSTOP);
+    m_btnFinish.ModifyStyle(0, WS_TABSTOP);
+    m_btnCancel.ModifyStyle(0, WS_TABSTOP);
+    FocusDefaultAction(m_btnInstall);
+    return FALSE;   // the focus is set
+}
+
+void CSetupDlg::FocusDefaultAction(CBmpBtnCtrl& button)
+{
+    m_pDefaultAction = &button;
+    SendMessage(DM_SETDEFID, static_cast<WPARAM>(button.GetDlgCtrlID()));
+    SendMessage(WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(button.m_hWnd), TRUE);
+}
+
+BOOL CSetupDlg::OnSetFocus()
+{
+    // The window was activated with no control focused (the focus given
+    // while it was still hidden did not hold, or it was lost): the default
+    // action takes it, not the platform's first tab stop. A control the user
+    // chose is given back by the dialog manager on activation.
+    if (m_pDefaultAction == nullptr || !m_pDefaultAction->IsWindowVisible() || !m_pDefaultAction->IsWindowEnabled())
+        return FALSE;
+    SendMessage(WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(m_pDefaultAction->m_hWnd), TRUE);
     return TRUE;
 }
 
@@ -239,6 +280,9 @@ void CSetupDlg::LayoutControls()
     m_btnFinish.SizeToBitmap(right - 272, 380);
     m_btnCancel.SizeToBitmap(right - 133, 380);
     m_btnFinish.ShowWindow(SW_HIDE);
+    // SizeToBitmap puts the picture beside the room the check box has (its
+    // width; the height comes from the picture).
+    m_chkLaunch.SetWindowPos(nullptr, 0, 0, kLaunchCaptionRoom, 0, flags | SWP_NOMOVE | SWP_NOREDRAW);
     m_chkLaunch.SizeToBitmap(200, 235);
     m_chkLaunch.ShowWindow(SW_HIDE);
     m_progress.SetWindowPos(nullptr, 205, 235, width - 245, 30, flags | SWP_HIDEWINDOW);
@@ -359,6 +403,7 @@ LRESULT CSetupDlg::OnSetupProgress(WPARAM wParam, LPARAM lParam)
     m_btnCancel.EnableWindow(FALSE);
     m_btnClose.EnableWindow(TRUE);
     m_btnFinish.ShowWindow(SW_SHOW);
+    FocusDefaultAction(m_btnFinish);
     return 0;
 }
 

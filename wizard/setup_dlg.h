@@ -8,6 +8,7 @@
 #include "controls/skin_label.h"
 #include "framework/ctrls.h"
 #include "framework/dialog.h"
+#include "framework/gdi.h"
 
 class CSetupDlg : public CDialog
 {
@@ -46,6 +47,11 @@ private:
     void ApplyWindowShape();
     void LayoutControls();
     void StartSetupThread(int mode);
+    // Makes button the screen's default action, the one Enter presses, and
+    // gives it the focus.
+    void FocusDefaultAction(CBmpBtnCtrl& button);
+    // The dialog itself got the focus: TRUE when the default action took it.
+    BOOL OnSetFocus();
 
     // Declared in the order of construction; destroyed in reverse.
     BITMAP m_bmBackground = {};
@@ -64,10 +70,15 @@ private:
     CSkinLabel m_lblStatus;
     CBmpBtnCtrl m_btnInstall;
     HICON m_hIcon = nullptr;
+    // The template's font at the size it has at 96 DPI: the buttons draw
+    // their captions in the dialog's font, on a picture of fixed pixels.
+    CFont m_fontSkin;
 
     // One worker per dialog; while it runs the dialog cannot be closed, so
     // no sequence is cut off half way.
     bool m_bWorkerStarted = false;
     bool m_bWorking = false;
     bool m_bRemovalCompleted = false;
+    // The screen's default action: Install or Remove, then Finish.
+    CBmpBtnCtrl* m_pDefaultAction = nullptr;
 };

@@ -349,6 +349,118 @@ TEST_F(BmpBtnCtrlTest, CheckBoxFocusRectangleSurroundsItsText)
     EXPECT_EQ(emptyPlain.pixels, empty.pixels);
 }
 
+// The skin's focus mark: dotted, in the caption's colour, around the caption
+// and inside the face. Where the platform hides keyboard cues it gives
+// ODS_NOFOCUSRECT, and the button looks as unfocused.
+TEST_F(BmpBtnCtrlTest, FocusMarkSurroundsTheCaptionInItsColour)
+{
+    const struct
+    {
+        const char* name;
+        bool check;
+    } kinds[] = {{"push button", false}, {"check box", true}};
+    for (const auto& kind : kinds)
+    {
+        SCOPED_TRACE(kind.name);
+        CBmpBtnCtrl& button = kind.check ? CheckBox(L"Launch now", BS_AUTOCHECKBOX | WS_TABSTOP, 110)
+                                         : PushButton(L"Finish", BS_PUSHBUTTON | WS_TABSTOP, 111);
+        const Image plain = Drawn(button, 0);
+        const Image focused = Drawn(button, ODS_FOCUS);
+        const RECT caption = plain.BoundsOf(kWhite);
+        ASSERT_LT(caption.left, caption.right) << "no caption drawn";
+
+        RECT mark = {focused.width, focused.height, 0, 0};
+        int count = 0, notWhite = 0;
+        for (int y = 0; y < focused.height; ++y)
+            for (int x = 0; x < focused.width; ++x)
+                if (focused.At(x, y) != plain.At(x, y))
+                {
+                    ++count;
+                    notWhite += focused.At(x, y) != kWhite;
+                    mark = RECT{std::min<LONG>(mark.left, x), std::min<LONG>(mark.top, y),
+                                std::max<LONG>(mark.right, x + 1), std::max<LONG>(mark.bottom, y + 1)};
+                }
+        EXPECT_GT(count, 40);
+        EXPECT_EQ(0, notWhite) << "the mark has the caption's colour";
+        EXPECT_LT(mark.left, caption.left);
+        EXPECT_LT(mark.top, caption.top);
+        EXPECT_GT(mark.right, caption.right);
+        EXPECT_GT(mark.bottom, caption.bottom);
+        if (!kind.check)
+        {
+            // Within the face, inside its one-pixel edge.
+            EXPECT_GT(mark.left, 0);
+            EXPECT_GT(mark.top, 0);
+            EXPECT_LT(mark.right, focused.width);
+            EXPECT_LT(mark.bottom, focused.height);
+        }
+        // A frame of every other pixel: nothing inside it, no two neighbours.
+        int inside = 0, neighbours = 0;
+        for (int y = mark.top; y < mark.bottom; ++y)
+            for (int x = mark.left; x < mark.right; ++x)
+            {
+                const bool changed = focused.At(x, y) != plain.At(x, y);
+                const bool onFrame = y == mark.top || y == mark.bottom - 1 || x == mark.left || x == mark.right - 1;
+                inside += changed && !onFrame;
+                neighbours += changed && x + 1 < mark.right && focused.At(x + 1, y) != plain.At(x + 1, y);
+            }
+        EXPECT_EQ(0, inside);
+        EXPECT_EQ(0, neighbours) << "dotted";
+
+        // Known Wine gap: Wine 8 keeps no UI state (WM_CHANGEUISTATE and
+        // WM_UPDATEUISTATE change nothing, WM_QUERYUISTATE is always 0), so
+        // hidden cues are given here as Windows gives them to an owner-drawn
+        // button's paint.
+        EXPECT_EQ(plain.pixels, Drawn(button, ODS_FOCUS | ODS_NOFOCUSRECT).pixels) << "keyboard cues hidden";
+    }
+}
+
+// The real focus on the screen: the focused button shows the mark, the
+// other one not, and the mark moves with the focus.
+TEST_F(BmpBtnCtrlTest, FocusMarkFollowsTheFocus)
+{
+    MoveMouse(POINT{5, 5});   // no button hovered
+    CBmpBtnCtrl& first = PushButton(L"OK", BS_PUSHBUTTON | WS_TABSTOP, 120);
+    CBmpBtnCtrl& second = Button(BS_PUSHBUTTON | WS_TABSTOP, L"OK", RECT{200, 20, 300, 45}, 121);
+    ASSERT_TRUE(second.SetBitmaps(IDB_PUSH_NORMAL, IDB_PUSH_PRESSED, IDB_PUSH_HOVER, 0, IDB_PUSH_DISABLED, 0));
+    second.SizeToBitmap(0, 0);
+    const Image unfocused = Painted(second);
+    ::SetFocus(first);
+    Pump(50);
+    const Image marked = Painted(first);
+    EXPECT_NE(unfocused.pixels, marked.pixels);
+    EXPECT_EQ(unfocused.pixels, Painted(second).pixels);
+    ::SetFocus(second);
+    Pump(50);
+    EXPECT_EQ(unfocused.pixels, Painted(first).pixels);
+    EXPECT_EQ(marked.pixels, Painted(second).pixels);
+}
+
+// A push button says what it is to the dialog manager, which then makes the
+// focused one the default (Enter presses it); the manager moves the default
+// by the button style, and the button stays owner-drawn with its pictures.
+TEST_F(BmpBtnCtrlTest, PushButtonsAnswerTheDialogManagerAsPushButtons)
+{
+    CBmpBtnCtrl& push = PushButton(L"A", BS_PUSHBUTTON, 130);
+    CBmpBtnCtrl& def = Button(BS_DEFPUSHBUTTON, L"A", RECT{200, 20, 300, 45}, 131);
+    ASSERT_TRUE(def.SetBitmaps(IDB_PUSH_NORMAL, IDB_PUSH_PRESSED, IDB_PUSH_HOVER, 0, IDB_PUSH_DISABLED, 0));
+    def.SizeToBitmap(0, 0);
+    CBmpBtnCtrl& box = CheckBox(L"B");
+    const LRESULT pushFlags = DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON;
+    EXPECT_EQ(DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON, push.SendMessage(WM_GETDLGCODE));
+    EXPECT_EQ(DLGC_BUTTON | DLGC_DEFPUSHBUTTON, def.SendMessage(WM_GETDLGCODE));
+    EXPECT_EQ(0, box.SendMessage(WM_GETDLGCODE) & pushFlags);
+
+    const Image before = Painted(push);
+    push.SendMessage(BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+    def.SendMessage(BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+    EXPECT_EQ(DLGC_BUTTON | DLGC_DEFPUSHBUTTON, push.SendMessage(WM_GETDLGCODE));
+    EXPECT_EQ(DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON, def.SendMessage(WM_GETDLGCODE));
+    EXPECT_EQ(static_cast<DWORD>(BS_OWNERDRAW), push.GetStyle() & BS_TYPEMASK);
+    EXPECT_EQ(static_cast<DWORD>(BS_OWNERDRAW), def.GetStyle() & BS_TYPEMASK);
+    EXPECT_EQ(before.pixels, Painted(push).pixels);
+}
+
 TEST_F(BmpBtnCtrlTest, SetCheckIsIgnoredWhileDisabled)
 {
     CBmpBtnCtrl& box = CheckBox();

@@ -29,16 +29,26 @@ add_executable(controls_tests
   controls/framework_test.cpp
   controls/gdi_leak_test.cpp
   controls/region_bitmap_test.cpp
+  controls/skin_dpi_test.cpp
   controls/skin_label_test.cpp
   $<TARGET_OBJECTS:control_test_resources>)
 target_link_libraries(controls_tests PRIVATE controls control_test_host gtest_main)
 
 set(CONTROLS_TESTS $<TARGET_FILE:controls_tests>)
-add_wine_test(controls.win32 ARCH 32 COMMAND ${CONTROLS_TESTS})
-add_wine_test(controls.win64 ARCH 64 COMMAND ${CONTROLS_TESTS})
+set(CONTROL_REFERENCE TEST_REFERENCE=Z:${CMAKE_BINARY_DIR}/control-reference)
+add_wine_test(controls.win32 ARCH 32 DPI 96 ENV TEST_DPI=96 ${CONTROL_REFERENCE} COMMAND ${CONTROLS_TESTS})
+add_wine_test(controls.win64 ARCH 64 COMMAND ${CONTROLS_TESTS} --gtest_filter=-SkinAtDpi.*)
+# At 120 and 144 DPI the skin controls draw what the 96-DPI run kept.
+set_tests_properties(controls.win32 PROPERTIES FIXTURES_SETUP controls_at_96_dpi)
+foreach(dpi 120 144)
+  add_wine_test(controls.dpi.${dpi} ARCH 32 DPI ${dpi} ENV TEST_DPI=${dpi} ${CONTROL_REFERENCE}
+    COMMAND ${CONTROLS_TESTS} --gtest_filter=SkinAtDpi.*:SkinLabelTest.PointSizesGiveTheWizardsCharacterHeights)
+  set_tests_properties(controls.dpi.${dpi} PROPERTIES FIXTURES_REQUIRED controls_at_96_dpi)
+  list(APPEND OTHER_DPI_TESTS controls.dpi.${dpi})
+endforeach()
 # They move the one pointer of the display and put top-most windows on it:
 # one such test at a time.
-set_tests_properties(controls.win32 controls.win64 PROPERTIES RESOURCE_LOCK xvfb_screen)
+set_tests_properties(controls.win32 controls.win64 ${OTHER_DPI_TESTS} PROPERTIES RESOURCE_LOCK xvfb_screen)
 
 # The gallery: every control in every state on one window. The test keeps its
 # screenshot as an artifact of the build.

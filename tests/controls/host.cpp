@@ -152,6 +152,23 @@ bool SaveImage(const Image& image, const wchar_t* path)
     return ok;
 }
 
+bool ReadImage(const wchar_t* path, Image& image)
+{
+    HBITMAP bitmap = static_cast<HBITMAP>(
+        LoadImageW(nullptr, path, IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION));
+    if (bitmap == nullptr)
+        return false;
+    BITMAP info = {};
+    GetObjectW(bitmap, sizeof(info), &info);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    image = CaptureDC(dc, info.bmWidth, info.bmHeight);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(bitmap);
+    return true;
+}
+
 Image CaptureWindow(HWND hWnd)
 {
     // Through the window's own DC: it reads the window's pixels as drawn.

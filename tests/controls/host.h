@@ -55,8 +55,9 @@ struct Image
     RECT BoundsOfOther(COLORREF colour) const;
 };
 
-// Writes the image as a 24-bit BMP file (to look at a failure).
+// Writes the image as a 24-bit BMP file, and reads such a file back.
 bool SaveImage(const Image& image, const wchar_t* path);
+bool ReadImage(const wchar_t* path, Image& image);
 
 // The window's whole area (frame included), as drawn.
 Image CaptureWindow(HWND hWnd);

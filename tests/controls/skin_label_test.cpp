@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "framework/dialog.h"
 #include "tests/controls/host.h"
+#include "tests/controls/test_ids.h"
 
 namespace {
 
@@ -547,4 +550,63 @@ TEST_F(SkinLabelTest, SystemColourChangeRepaintsTheDefaultBackground)
     label.SendMessage(WM_SYSCOLORCHANGE);
     EXPECT_EQ(changed, CaptureWindow(label).At(50, 15));
     SetSysColors(1, &element, &original);
+}
+
+namespace {
+
+// A dialog on the test template with its label bound to a CSkinLabel; the
+// test's script runs once the dialog is up.
+class LabelDialog : public CDialog
+{
+public:
+    LabelDialog() : CDialog(IDD_CONTROLS) {}
+
+    CSkinLabel m_label;
+    std::function<void(LabelDialog&)> script;
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override { DDX_Control(pDX, IDC_LABEL, m_label); }
+
+    BOOL OnInitDialog() override
+    {
+        if (!CDialog::OnInitDialog())
+            return FALSE;
+        PostMessage(WM_APP);
+        return TRUE;
+    }
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message != WM_APP)
+            return CDialog::WindowProc(message, wParam, lParam);
+        script(*this);
+        return 0;
+    }
+};
+
+}  // namespace
+
+// The platform tells top-level windows of a colour change; the dialog passes
+// it on, so the label's default background follows without anyone else
+// telling it.
+TEST(SkinLabelInADialog, FollowsSystemColourChanges)
+{
+    const int element = COLOR_BTNFACE;
+    const COLORREF original = GetSysColor(COLOR_BTNFACE);
+    const COLORREF changed = RGB(12, 34, 56);
+    COLORREF before = CLR_INVALID, after = CLR_INVALID;
+    LabelDialog dialog;
+    dialog.script = [&](LabelDialog& d) {
+        d.m_label.SetText(L"");
+        before = CaptureWindow(d.m_label).At(3, 3);
+        SetSysColors(1, &element, &changed);
+        Pump(200);
+        after = CaptureWindow(d.m_label).At(3, 3);
+        SetSysColors(1, &element, &original);
+        d.EndDialog(IDOK);
+    };
+    EXPECT_EQ(IDOK, dialog.DoModal());
+    EXPECT_EQ(original, before);
+    EXPECT_EQ(changed, after);
+    EXPECT_EQ(original, GetSysColor(COLOR_BTNFACE));
 }

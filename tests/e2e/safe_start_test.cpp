@@ -131,10 +131,20 @@ protected:
     }
 
     // The current folder the running application shows.
+    // The application's window can be found before it has made its label:
+    // wait for the label too.
     static std::wstring AppCurrentFolder()
     {
-        HWND app = WaitForWindow(kAppTitle, 10000);
-        return app != nullptr ? WindowText(GetDlgItem(app, kAppCurrentFolderId)) : L"(no application window)";
+        for (DWORD waited = 0; waited < 10000; waited += 50)
+        {
+            HWND app = FindWindowW(nullptr, kAppTitle);
+            HWND label = app != nullptr ? GetDlgItem(app, kAppCurrentFolderId) : nullptr;
+            std::wstring text = label != nullptr ? WindowText(label) : L"";
+            if (!text.empty() && text != L"<no answer>")
+                return text;
+            Sleep(50);
+        }
+        return L"(no application window with its folder)";
     }
 
     std::vector<PROCESS_INFORMATION> started;

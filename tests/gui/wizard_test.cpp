@@ -6,6 +6,12 @@
 #include "tests/e2e/install_fixture.h"
 
 #include <commctrl.h>
+#include <oleacc.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
 
 #include "res/resource.h"
 
@@ -82,6 +88,13 @@ protected:
                                    &process));
         dialog = WaitForWindow(title.c_str(), 20000);
         ASSERT_NE(nullptr, dialog) << "no window titled " << testing::PrintToString(title);
+        // In front, as the user has it: without a window manager a new
+        // window is not always activated, and stays without the focus until
+        // the user clicks it.
+        SetForegroundWindow(dialog);
+        // Active, with its first screen's focus in place, on a busy machine too.
+        for (int i = 0; i < 100 && (GetForegroundWindow() != dialog || Focus() == nullptr); ++i)
+            Sleep(20);
         Sleep(300);   // let it paint
     }
 
@@ -173,6 +186,39 @@ protected:
 
     int ProgressPos() { return static_cast<int>(SendMessageW(Item(IDC_PROGRESS), PBM_GETPOS, 0, 0)); }
 
+    // The control of the wizard that has the keyboard focus.
+    HWND Focus() const
+    {
+        GUITHREADINFO info = {};
+        info.cbSize = sizeof(info);
+        GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &info);
+        return info.hwndFocus;
+    }
+
+    // The focus is on control id, at once or within a moment (a control
+    // with the focus shows the focus mark where the platform shows keyboard
+    // cues, as Wine always does).
+    void ExpectFocus(int id, const char* when)
+    {
+        // On a busy test machine another program can take the foreground
+        // while the work runs; the user would see the wizard come back to the
+        // front, and the focus must then be where this expects it.
+        if (GetForegroundWindow() != dialog)
+            SetForegroundWindow(dialog);
+        for (int i = 0; i < 40 && Focus() != Item(id); ++i)
+            Sleep(50);
+        EXPECT_EQ(Item(id), Focus()) << when << ": the focus is on control " << GetDlgCtrlID(Focus());
+    }
+
+    // An earlier installation whose application runs: the next install
+    // closes the application first, so its working screen lasts a while.
+    void InstallWithTheApplicationRunning()
+    {
+        ASSERT_EQ(0, Setup(package));
+        ASSERT_GE(RunAndWait(L"cmd /c start \"\" \"" + dir + L"\\" + kAppExe + L"\""), 0);
+        ASSERT_NE(nullptr, WaitForWindow(kAppTitle, 10000));
+    }
+
     HMODULE texts = nullptr;
     std::wstring artifacts;
     PROCESS_INFORMATION process = {};
@@ -189,9 +235,7 @@ const wchar_t kUninstallTitle[] = L"Strandvue - Uninstallation Wizard";
 // application starts once the wizard is gone.
 TEST_F(Wizard, InstallAndLaunch)
 {
-    ASSERT_EQ(0, Setup(package));
-    ASSERT_GE(RunAndWait(L"cmd /c start \"\" \"" + dir + L"\\" + kAppExe + L"\""), 0);
-    ASSERT_NE(nullptr, WaitForWindow(kAppTitle, 10000));
+    ASSERT_NO_FATAL_FAILURE(InstallWithTheApplicationRunning());
 
     StartWizard(L"C:\\pkg\\setup.exe", kInstallTitle);
     ExpectTitle(kInstallTitle);
@@ -367,4 +411,422 @@ TEST_F(Wizard, ShowsTheLanguageOfTheUser)
     Shot("language-ready");
     Click(IDCANCEL);
     EXPECT_EQ(0, WaitForExit());
+}
+
+namespace {
+
+// The layout table in pixels of the dialog's client area, at every DPI.
+const struct
+{
+    int id;
+    RECT rect;
+} kLayout[] = {
+    {IDC_TITLE, {14, 7, 538, 22}},        {IDC_STATUS, {35, 55, 549, 90}},    {IDC_DETAIL, {200, 170, 554, 230}},
+    {IDC_CLOSE, {552, 11, 572, 28}},      {IDC_INSTALL, {312, 380, 423, 402}}, {IDOK, {312, 380, 423, 402}},
+    {IDCANCEL, {451, 380, 562, 402}},     {IDC_PROGRESS, {205, 235, 544, 265}},
+};
+// The check box stands at 200,235, as high as its picture and 4 more; its
+// width is checked against the 96-DPI one.
+const RECT kLaunchAt = {200, 235, 0, 263};
+
+// The wizard is a picture of fixed pixels: at every DPI it looks as it does
+// at 96. Besides the variables of the Wizard tests:
+//   E2E_DPI        the DPI of the scenario's screen
+//   E2E_REFERENCE  where the 96-DPI scenario leaves its pictures, which the
+//                  scenarios of other DPIs compare theirs with
+class WizardAtDpi : public Wizard
+{
+protected:
+    void SetUp() override
+    {
+        Wizard::SetUp();
+        dpi = _wtoi(Env(L"E2E_DPI").c_str());
+        reference = Env(L"E2E_REFERENCE");
+        ASSERT_TRUE(dpi > 0 && !reference.empty()) << "E2E_DPI and E2E_REFERENCE name the situation";
+        CreateDirectoryW(reference.c_str(), nullptr);
+        HDC screen = GetDC(nullptr);
+        const int seen = GetDeviceCaps(screen, LOGPIXELSY);
+        ReleaseDC(nullptr, screen);
+        ASSERT_EQ(dpi, seen) << "the prefix does not give the scenario's DPI";
+        // The pointer away from the window: a hovered button shows another picture.
+        SetCursorPos(2, 2);
+    }
+
+    RECT ClientRectOf(int id) const
+    {
+        RECT rect = {};
+        GetWindowRect(Item(id), &rect);
+        MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rect), 2);
+        return rect;
+    }
+
+    void ExpectLayout()
+    {
+        for (const auto& control : kLayout)
+        {
+            const RECT rect = ClientRectOf(control.id);
+            EXPECT_TRUE(EqualRect(&rect, &control.rect))
+                << "control " << control.id << " at " << rect.left << "," << rect.top << " to " << rect.right << ","
+                << rect.bottom;
+        }
+        const RECT launch = ClientRectOf(IDC_LAUNCH);
+        EXPECT_EQ(kLaunchAt.left, launch.left);
+        EXPECT_EQ(kLaunchAt.top, launch.top);
+        EXPECT_EQ(kLaunchAt.bottom, launch.bottom);
+    }
+
+    // The window's pixels once two reads in a row agree. What lies outside
+    // the window's shape, and the control moving (one that animates), are
+    // left out as black.
+    ScreenImage Picture(int moving = 0)
+    {
+        RECT window = {};
+        GetWindowRect(dialog, &window);
+        RECT skip = {};
+        if (moving != 0)
+            skip = ClientRectOf(moving);
+        HRGN shape = CreateRectRgn(0, 0, 0, 0);
+        const bool shaped = GetWindowRgn(dialog, shape) != ERROR;
+        ScreenImage last;
+        for (int attempt = 0; attempt < 30; ++attempt)
+        {
+            Sleep(150);
+            ScreenImage now = CaptureScreen(window);
+            for (int y = 0; y < now.height; ++y)
+                for (int x = 0; x < now.width; ++x)
+                {
+                    const POINT at = {x, y};
+                    if (PtInRect(&skip, at) || (shaped && !PtInRegion(shape, x, y)))
+                        now.pixels[static_cast<size_t>(y) * now.width + x] = 0;
+                }
+            if (now.pixels == last.pixels)
+            {
+                DeleteObject(shape);
+                return now;
+            }
+            last = std::move(now);
+        }
+        DeleteObject(shape);
+        ADD_FAILURE() << "the window's picture does not settle";
+        return last;
+    }
+
+    // The 96-DPI scenario keeps the picture; the others compare with it.
+    void ExpectAsAt96Dpi(const char* name, const ScreenImage& picture)
+    {
+        SCOPED_TRACE(name);
+        const std::wstring file = reference + L"\\" + std::wstring(name, name + strlen(name)) + L".bmp";
+        if (dpi == 96)
+        {
+            EXPECT_TRUE(SaveBmp(file, picture)) << file;
+            return;
+        }
+        ScreenImage expected;
+        ASSERT_TRUE(LoadBmp(file, expected)) << "no picture of the 96-DPI scenario: " << file;
+        ASSERT_EQ(expected.width, picture.width);
+        ASSERT_EQ(expected.height, picture.height);
+        int differences = 0;
+        int firstX = -1, firstY = -1;
+        for (int y = 0; y < picture.height; ++y)
+            for (int x = 0; x < picture.width; ++x)
+                if (picture.At(x, y) != expected.At(x, y) && differences++ == 0)
+                {
+                    firstX = x;
+                    firstY = y;
+                }
+        EXPECT_EQ(0, differences) << "pixels differ from 96 DPI, the first at " << firstX << "," << firstY;
+        if (differences != 0)
+        {
+            SaveBmp(artifacts + L"\\" + Env(L"E2E_SCENARIO") + L"-" + std::wstring(name, name + strlen(name)) +
+                        L"-differs.bmp",
+                    picture);
+        }
+    }
+
+    int dpi = 0;
+    std::wstring reference;
+};
+
+}  // namespace
+
+// Ready, Working and Installed of an install, Ready and Removed of the
+// uninstall that follows: the pictures of 96 DPI, the controls at the
+// layout's places, at every DPI.
+TEST_F(WizardAtDpi, LooksAsAt96Dpi)
+{
+    ASSERT_NO_FATAL_FAILURE(InstallWithTheApplicationRunning());
+
+    StartWizard(L"C:\\pkg\\setup.exe", kInstallTitle);
+    ExpectFocus(IDC_INSTALL, "first screen");
+    ExpectShapeAndPlace();
+    ExpectLayout();
+    ExpectAsAt96Dpi("install-ready", Picture());
+    Shot("dpi-install-1-ready");
+
+    Click(IDC_INSTALL);
+    ASSERT_TRUE(WaitForHeadline(IDS_INSTALL_WORKING, 10000));
+    ExpectAsAt96Dpi("install-working", Picture(IDC_PROGRESS));
+    ASSERT_EQ(Text(IDS_INSTALL_WORKING), WindowText(Item(IDC_STATUS))) << "the work ended before the picture";
+    Shot("dpi-install-2-working");
+
+    ASSERT_TRUE(WaitForHeadline(IDS_INSTALL_DONE));
+    ExpectFocus(IDOK, "installed");
+    ExpectLayout();
+    ExpectAsAt96Dpi("install-installed", Picture());
+    Shot("dpi-install-3-installed");
+
+    // The check box is no wider than at 96 DPI.
+    const RECT launch = ClientRectOf(IDC_LAUNCH);
+    const std::wstring widthFile = reference + L"\\launch-width.txt";
+    if (dpi == 96)
+    {
+        EXPECT_TRUE(WriteBytes(widthFile, std::to_string(launch.right - launch.left)));
+    }
+    else
+    {
+        std::string width;
+        ASSERT_TRUE(ReadBytes(widthFile, width));
+        EXPECT_LE(launch.right - launch.left, atoi(width.c_str()));
+    }
+
+    Click(IDC_LAUNCH);   // nothing starts over the next wizard
+    EXPECT_EQ(BST_UNCHECKED, SendMessageW(Item(IDC_LAUNCH), BM_GETCHECK, 0, 0));
+    Click(IDOK);
+    ASSERT_EQ(0, WaitForExit());
+    // The application of the earlier installation, closed by the install,
+    // may still be ending: no window of it may stand over the next picture.
+    EndProcesses(kAppExe);
+    for (int i = 0; i < 100 && FindWindowW(nullptr, kAppTitle) != nullptr; ++i)
+        Sleep(50);
+
+    std::wstring command;
+    ASSERT_TRUE(ReadRegString(HKEY_LOCAL_MACHINE, base + L"Uninstall\\QRT50X", L"UninstallString", command,
+                              KEY_WOW64_64KEY));
+    StartWizard(command, kUninstallTitle);
+    ExpectFocus(IDC_INSTALL, "uninstall's first screen");
+    ExpectLayout();
+    ExpectAsAt96Dpi("uninstall-ready", Picture());
+    Shot("dpi-uninstall-1-ready");
+    Click(IDC_INSTALL);
+    ASSERT_TRUE(WaitForHeadline(IDS_REMOVE_DONE));
+    ExpectFocus(IDOK, "removed");
+    ExpectAsAt96Dpi("uninstall-removed", Picture());
+    Shot("dpi-uninstall-2-removed");
+    Click(IDOK);
+    EXPECT_EQ(0, WaitForExit());
+    for (int i = 0; i < 300 && Exists(dir); ++i)
+        Sleep(100);
+}
+
+namespace {
+
+// The wizard driven by real key presses alone, sent to the display as a
+// user's keyboard would.
+class WizardKeyboard : public Wizard
+{
+protected:
+    void Press(WORD key, bool shift = false)
+    {
+        // Keys go to the foreground window, and activation takes a moment on
+        // a busy machine: a key sent before it would be lost.
+        SetForegroundWindow(dialog);
+        for (int i = 0; i < 100 && GetForegroundWindow() != dialog; ++i)
+            Sleep(20);
+        std::vector<INPUT> inputs;
+        const auto add = [&](WORD vk, DWORD flags) {
+            INPUT in = {};
+            in.type = INPUT_KEYBOARD;
+            in.ki.wVk = vk;
+            in.ki.wScan = static_cast<WORD>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
+            in.ki.dwFlags = flags;
+            inputs.push_back(in);
+        };
+        if (shift)
+            add(VK_SHIFT, 0);
+        add(key, 0);
+        add(key, KEYEVENTF_KEYUP);
+        if (shift)
+            add(VK_SHIFT, KEYEVENTF_KEYUP);
+        SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+        Sleep(300);
+    }
+
+    // What the screen shows of a control.
+    ScreenImage ControlPicture(int id) const
+    {
+        Sleep(250);
+        RECT rect = {};
+        GetWindowRect(Item(id), &rect);
+        return CaptureScreen(rect);
+    }
+
+    // Pixels that are white in after and were not in before.
+    static int TurnedWhite(const ScreenImage& before, const ScreenImage& after)
+    {
+        if (before.pixels.size() != after.pixels.size())
+            return -1;
+        int count = 0;
+        for (size_t i = 0; i < after.pixels.size(); ++i)
+            count += after.pixels[i] == 0xFFFFFF && before.pixels[i] != 0xFFFFFF;
+        return count;
+    }
+
+    // The name a screen reader reads for the control: what the platform's
+    // accessibility layer gives for its client area.
+    static std::wstring AccessibleName(HWND control)
+    {
+        IAccessible* accessible = nullptr;
+        if (FAILED(AccessibleObjectFromWindow(control, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+                                              reinterpret_cast<void**>(&accessible))) ||
+            accessible == nullptr)
+            return L"<no accessible object>";
+        VARIANT self;
+        VariantInit(&self);
+        self.vt = VT_I4;
+        self.lVal = CHILDID_SELF;
+        BSTR name = nullptr;
+        const HRESULT hr = accessible->get_accName(self, &name);
+        std::wstring result = hr == S_OK && name != nullptr ? std::wstring(name, SysStringLen(name)) : L"<no name>";
+        SysFreeString(name);
+        accessible->Release();
+        return result;
+    }
+};
+
+}  // namespace
+
+// Enter installs, Enter and Esc do nothing while the work runs, Enter
+// finishes: the application starts once the wizard is gone.
+TEST_F(WizardKeyboard, EnterInstallsAndEnterFinishes)
+{
+    ASSERT_NO_FATAL_FAILURE(InstallWithTheApplicationRunning());
+    StartWizard(L"C:\\pkg\\setup.exe", kInstallTitle);
+    ExpectFocus(IDC_INSTALL, "first screen");
+    Press(VK_RETURN);
+    ASSERT_TRUE(WaitForHeadline(IDS_INSTALL_WORKING, 10000));
+    Press(VK_ESCAPE);
+    Press(VK_RETURN);
+    EXPECT_TRUE(IsWindow(dialog));
+    ExpectScreen(kInstallWorking);
+    ASSERT_TRUE(WaitForHeadline(IDS_INSTALL_DONE));
+    ExpectScreen(kInstalled);
+    ExpectFocus(IDOK, "last screen");
+    Press(VK_RETURN);
+    HWND app = nullptr;
+    for (int i = 0; i < 500 && (app = FindWindowW(nullptr, kAppTitle)) == nullptr; ++i)
+    {
+        Sleep(20);
+    }
+    ASSERT_NE(nullptr, app) << "Enter on the last screen starts the application";
+    EXPECT_FALSE(IsWindow(dialog)) << "the application started before the wizard was gone";
+    EXPECT_EQ(0, WaitForExit());
+    ExpectInstalled(package);
+}
+
+// Tab and Shift+Tab go between the visible enabled controls; Space toggles
+// the check box as a click does, and Enter then finishes without a launch.
+TEST_F(WizardKeyboard, SpaceClearsTheBoxAndNothingStarts)
+{
+    StartWizard(L"C:\\pkg\\setup.exe", kInstallTitle);
+    Press(VK_TAB);
+    ExpectFocus(IDCANCEL, "Tab on the first screen");
+    Shot("keyboard-cancel-focused");
+    Press(VK_TAB);
+    ExpectFocus(IDC_INSTALL, "Tab from Cancel");
+    Press(VK_TAB, true);
+    ExpectFocus(IDCANCEL, "Shift+Tab from Install");
+    Press(VK_TAB, true);
+    ExpectFocus(IDC_INSTALL, "Shift+Tab from Cancel");
+
+    Press(VK_RETURN);
+    ASSERT_TRUE(WaitForHeadline(IDS_INSTALL_DONE));
+    ExpectFocus(IDOK, "last screen");
+    const ScreenImage boxBefore = ControlPicture(IDC_LAUNCH);
+    const ScreenImage finishBefore = ControlPicture(IDOK);
+    Press(VK_TAB);
+    ExpectFocus(IDC_LAUNCH, "Tab from Finish");
+    // The focus mark, in the captions' white, goes from Finish to the box.
+    EXPECT_GT(TurnedWhite(boxBefore, ControlPicture(IDC_LAUNCH)), 40) << "no focus mark on the check box";
+    EXPECT_GT(TurnedWhite(ControlPicture(IDOK), finishBefore), 40) << "no focus mark on Finish before";
+    Press(VK_SPACE);
+    Shot("keyboard-box-focused");
+    Press(VK_TAB);
+    ExpectFocus(IDOK, "Tab from the check box");
+    Shot("keyboard-finish-focused");
+    Press(VK_TAB, true);
+    ExpectFocus(IDC_LAUNCH, "Shift+Tab from Finish");
+    Press(VK_RETURN);
+    EXPECT_EQ(0, WaitForExit());
+    Sleep(1500);
+    EXPECT_EQ(0, CountProcesses(kAppExe)) << "the box was cleared";
+    ExpectInstalled(package);
+}
+
+// Esc on the first screen leaves as Cancel does; Space on a focused Cancel
+// presses it.
+TEST_F(WizardKeyboard, LeavingTheFirstScreenInstallsNothing)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<WORD> keys;
+    } ways[] = {{"Esc", {VK_ESCAPE}}, {"Tab, Space", {VK_TAB, VK_SPACE}}, {"Tab, Enter", {VK_TAB, VK_RETURN}}};
+    for (const auto& way : ways)
+    {
+        StartWizard(L"C:\\pkg\\setup.exe", kInstallTitle);
+        for (WORD key : way.keys)
+            Press(key);
+        EXPECT_EQ(0, WaitForExit()) << way.name;
+        EXPECT_FALSE(Exists(dir)) << way.name;
+        EXPECT_EQ(0, CountProcesses(kAppExe)) << way.name;
+    }
+}
+
+// On the last screen Esc does what the close button does there: the wizard
+// ends without Finish, so nothing starts even with the box ticked.
+TEST_F(WizardKeyboard, EscOnTheLastScreenStartsNothing)
+{
+    StartWizard(L"C:\\pkg\\setup.exe", kInstallTitle);
+    Press(VK_RETURN);
+    ASSERT_TRUE(WaitForHeadline(IDS_INSTALL_DONE));
+    Press(VK_ESCAPE);
+    EXPECT_EQ(0, WaitForExit());
+    Sleep(1500);
+    EXPECT_EQ(0, CountProcesses(kAppExe));
+    ExpectInstalled(package);
+}
+
+TEST_F(WizardKeyboard, UninstallWithEnterTwice)
+{
+    ASSERT_EQ(0, Setup(package));
+    StartWizard(L"\"" + dir + L"\\Uninstall\\setup.exe\" delpkg", kUninstallTitle);
+    ExpectFocus(IDC_INSTALL, "first screen");
+    Press(VK_RETURN);
+    ASSERT_TRUE(WaitForHeadline(IDS_REMOVE_DONE));
+    ExpectFocus(IDOK, "last screen");
+    Press(VK_RETURN);
+    EXPECT_EQ(0, WaitForExit());
+    for (int i = 0; i < 300 && Exists(dir); ++i)
+        Sleep(100);
+    EXPECT_FALSE(Exists(dir)) << "removed once the wizard has ended";
+    EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, base + L"Uninstall\\QRT50X", KEY_WOW64_64KEY));
+}
+
+// A screen reader names each button and the check box by its caption.
+TEST_F(WizardKeyboard, ButtonsAndTheBoxAreNamedByTheirCaptions)
+{
+    ASSERT_HRESULT_SUCCEEDED(CoInitialize(nullptr));
+    StartWizard(L"C:\\pkg\\setup.exe", kInstallTitle);
+    const struct
+    {
+        int id;
+        UINT caption;
+    } controls[] = {{IDC_INSTALL, IDS_INSTALL}, {IDCANCEL, IDS_CANCEL}, {IDOK, IDS_FINISH}, {IDC_LAUNCH, IDS_LAUNCH_NOW}};
+    for (const auto& control : controls)
+    {
+        EXPECT_EQ(Text(control.caption), AccessibleName(Item(control.id))) << control.id;
+    }
+    Press(VK_ESCAPE);
+    EXPECT_EQ(0, WaitForExit());
+    CoUninitialize();
 }

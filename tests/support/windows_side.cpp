@@ -5,6 +5,8 @@
 #include <shobjidl.h>
 #include <tlhelp32.h>
 
+#include <string.h>
+
 #include <algorithm>
 
 std::wstring Env(const wchar_t* name)
@@ -460,40 +462,107 @@ bool WaitForText(HWND window, const std::wstring& text, DWORD timeoutMs)
     return true;
 }
 
-bool SaveScreenshot(const std::wstring& path)
+ScreenImage CaptureScreen(const RECT& area)
 {
-    const int width = GetSystemMetrics(SM_CXSCREEN);
-    const int height = GetSystemMetrics(SM_CYSCREEN);
+    ScreenImage image;
+    const int width = area.right - area.left;
+    const int height = area.bottom - area.top;
+    if (width <= 0 || height <= 0)
+        return image;
     HDC screen = GetDC(nullptr);
     HDC memory = CreateCompatibleDC(screen);
     BITMAPINFO info = {};
     info.bmiHeader.biSize = sizeof(info.bmiHeader);
     info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = height;   // bottom-up, as a BMP file stores it
+    info.bmiHeader.biHeight = -height;   // top-down
     info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 24;
+    info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
     HBITMAP picture = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    bool ok = false;
     if (picture != nullptr)
     {
         HGDIOBJ previous = SelectObject(memory, picture);
-        BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY);
+        BitBlt(memory, 0, 0, width, height, screen, area.left, area.top, SRCCOPY);
         SelectObject(memory, previous);
         GdiFlush();
-        const DWORD stride = (width * 3 + 3) & ~3u;
-        BITMAPFILEHEADER file = {};
-        file.bfType = 0x4D42;
-        file.bfOffBits = sizeof(file) + sizeof(info.bmiHeader);
-        file.bfSize = file.bfOffBits + stride * height;
-        std::string bytes(reinterpret_cast<const char*>(&file), sizeof(file));
-        bytes.append(reinterpret_cast<const char*>(&info.bmiHeader), sizeof(info.bmiHeader));
-        bytes.append(static_cast<const char*>(bits), stride * height);
-        ok = WriteBytes(path, bytes);
+        const auto* p = static_cast<const DWORD*>(bits);
+        image.width = width;
+        image.height = height;
+        image.pixels.reserve(static_cast<size_t>(width) * height);
+        for (size_t i = 0; i < static_cast<size_t>(width) * height; ++i)
+            image.pixels.push_back(p[i] & 0xFFFFFF);
         DeleteObject(picture);
     }
     DeleteDC(memory);
     ReleaseDC(nullptr, screen);
-    return ok;
+    return image;
+}
+
+bool SaveBmp(const std::wstring& path, const ScreenImage& image)
+{
+    const DWORD stride = (image.width * 3 + 3) & ~3u;
+    BITMAPINFOHEADER info = {};
+    info.biSize = sizeof(info);
+    info.biWidth = image.width;
+    info.biHeight = image.height;   // bottom-up, as BMP files usually are
+    info.biPlanes = 1;
+    info.biBitCount = 24;
+    info.biCompression = BI_RGB;
+    info.biSizeImage = stride * image.height;
+    BITMAPFILEHEADER file = {};
+    file.bfType = 0x4D42;
+    file.bfOffBits = sizeof(file) + sizeof(info);
+    file.bfSize = file.bfOffBits + info.biSizeImage;
+    std::string bytes(reinterpret_cast<const char*>(&file), sizeof(file));
+    bytes.append(reinterpret_cast<const char*>(&info), sizeof(info));
+    std::string row(stride, '\0');
+    for (int y = image.height - 1; y >= 0; --y)
+    {
+        for (int x = 0; x < image.width; ++x)
+        {
+            const DWORD c = image.At(x, y);
+            row[x * 3] = static_cast<char>(c & 0xFF);
+            row[x * 3 + 1] = static_cast<char>((c >> 8) & 0xFF);
+            row[x * 3 + 2] = static_cast<char>((c >> 16) & 0xFF);
+        }
+        bytes += row;
+    }
+    return WriteBytes(path, bytes);
+}
+
+bool LoadBmp(const std::wstring& path, ScreenImage& image)
+{
+    std::string bytes;
+    if (!ReadBytes(path, bytes) || bytes.size() < sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER))
+        return false;
+    BITMAPFILEHEADER file;
+    BITMAPINFOHEADER info;
+    memcpy(&file, bytes.data(), sizeof(file));
+    memcpy(&info, bytes.data() + sizeof(file), sizeof(info));
+    if (file.bfType != 0x4D42 || info.biBitCount != 24 || info.biCompression != BI_RGB || info.biWidth <= 0 ||
+        info.biHeight <= 0)
+        return false;
+    const DWORD stride = (info.biWidth * 3 + 3) & ~3u;
+    if (bytes.size() < file.bfOffBits + static_cast<size_t>(stride) * info.biHeight)
+        return false;
+    image.width = info.biWidth;
+    image.height = info.biHeight;
+    image.pixels.assign(static_cast<size_t>(image.width) * image.height, 0);
+    for (int y = 0; y < image.height; ++y)
+    {
+        const auto* row = reinterpret_cast<const BYTE*>(bytes.data() + file.bfOffBits +
+                                                        static_cast<size_t>(image.height - 1 - y) * stride);
+        for (int x = 0; x < image.width; ++x)
+            image.pixels[static_cast<size_t>(y) * image.width + x] =
+                row[x * 3] | (row[x * 3 + 1] << 8) | (row[x * 3 + 2] << 16);
+    }
+    return true;
+}
+
+bool SaveScreenshot(const std::wstring& path)
+{
+    const RECT screen = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    const ScreenImage image = CaptureScreen(screen);
+    return image.width > 0 && SaveBmp(path, image);
 }

@@ -88,5 +88,19 @@ std::wstring HelperPath(const wchar_t* exe);
 std::wstring WindowText(HWND window);
 // Waits until the window's text is text; false at the timeout.
 bool WaitForText(HWND window, const std::wstring& text, DWORD timeoutMs);
+// Pixels as 0x00RRGGBB, row by row from the top.
+struct ScreenImage
+{
+    int width = 0;
+    int height = 0;
+    std::vector<DWORD> pixels;
+
+    DWORD At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+// What the screen shows in area (screen coordinates).
+ScreenImage CaptureScreen(const RECT& area);
+// 24-bit BMP files.
+bool SaveBmp(const std::wstring& path, const ScreenImage& image);
+bool LoadBmp(const std::wstring& path, ScreenImage& image);
 // Saves the whole screen as a 24-bit BMP file.
 bool SaveScreenshot(const std::wstring& path);

@@ -1,20 +1,22 @@
 #!/usr/bin/env bash
 # Runs a Windows program in a fresh copy of a template prefix: one scenario.
 # usage: run.sh [--arch 64|32] [--version winxp|win7|win10] [--locale ll_CC]
-#               [--user-locale ll_CC] [--package DIR] NAME -- PROGRAM [ARGS...]
+#               [--user-locale ll_CC] [--dpi N] [--package DIR] NAME -- PROGRAM [ARGS...]
 #   --version  the Windows version Wine reports to setup.exe and the tests
 #   --locale   system and user language (the locale must exist in $LOCPATH)
 #   --user-locale  with --locale: the user's own language and UI language
+#   --dpi      the screen's dots per inch (96 when not given)
 #   --package  copied to C:\pkg before the run
 # Needs TEST_WINE_DIR (templates and scenarios) and DISPLAY for windows.
 set -euo pipefail
-arch=64 version="" locale="" user_locale="" package=""
+arch=64 version="" locale="" user_locale="" dpi="" package=""
 while [ $# -gt 0 ]; do
   case $1 in
     --arch) arch=$2; shift 2 ;;
     --version) version=$2; shift 2 ;;
     --locale) locale=$2; shift 2 ;;
     --user-locale) user_locale=$2; shift 2 ;;
+    --dpi) dpi=$2; shift 2 ;;
     --package) package=$2; shift 2 ;;
     --) shift; break ;;
     *) name=$1; shift ;;
@@ -51,6 +53,13 @@ if [ -n "$version" ]; then
     printf '\n[Software\\\\Wine\\\\AppDefaults\\\\%s] 1700000000\n"Version"="%s"\n' "$exe" "$version" \
       >> "$prefix/user.reg"
   done
+fi
+if [ -n "$dpi" ]; then
+  # Wine reads the DPI from LogPixels when its server starts: the user's
+  # desktop setting and the current hardware profile's fonts, both set here.
+  hex=$(printf '%08x' "$dpi")
+  sed -i "s/^\"LogPixels\"=dword:[0-9a-f]*$/\"LogPixels\"=dword:$hex/" "$prefix/user.reg" "$prefix/system.reg"
+  printf '\n[Control Panel\\\\Desktop] 1700000000\n"LogPixels"=dword:%s\n' "$hex" >> "$prefix/user.reg"
 fi
 if [ -n "$package" ]; then
   cp -r "$package" "$prefix/drive_c/pkg"

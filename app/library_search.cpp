@@ -23,9 +23,20 @@ bool s_defaultDirectoriesSet = false;
 // directories say. A module already in the process is what a load by bare
 // name gets, so these are loaded first, by their full system path.
 const wchar_t* const kLoadedByBareName[] = {
-    L"version.dll", L"imm32.dll", L"uxtheme.dll", L"dwmapi.dll", L"cryptbase.dll",
-    L"rpcrt4.dll", L"combase.dll", L"ole32.dll",
+    L"version.dll", L"imm32.dll", L"cryptbase.dll", L"rpcrt4.dll", L"combase.dll", L"ole32.dll",
 };
+
+// Loaded by bare name only once windows are themed or shell objects made:
+// by the wizard's controls and the shell's links. They come in just before
+// the library that needs them (comctl32 or shell32), so that a run that
+// needs neither (a second instance, a refused package) does not pay for
+// their start-up, which loads the visual style.
+const wchar_t* const kLoadedByBareNameForWindows[] = {L"uxtheme.dll", L"dwmapi.dll"};
+
+bool NeedsWindowLibraries(const wchar_t* name)
+{
+    return lstrcmpiW(name, L"comctl32.dll") == 0 || lstrcmpiW(name, L"shell32.dll") == 0;
+}
 
 // Every delay-loaded library of setup.exe comes through here: by its full
 // system path. A system library that is not in the system folder ends the
@@ -44,6 +55,11 @@ FARPROC WINAPI OnDelayLoadNotice(unsigned notice, PDelayLoadInfo info)
         name[length++] = static_cast<wchar_t>(*p);
     }
     name[length] = L'\0';
+    if (NeedsWindowLibraries(name))
+    {
+        for (const wchar_t* preload : kLoadedByBareNameForWindows)
+            LoadSystemLibrary(preload);
+    }
     HMODULE library = LoadSystemLibrary(name);
     if (library == nullptr)
         ExitProcess(kExitInstallFailure);

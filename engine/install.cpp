@@ -28,16 +28,25 @@ bool ClearReadOnly(const wchar_t* path)
 }
 
 // Copies one file, overwriting an earlier one. A path that cannot be
-// composed is not copied. Installed files are never read-only: the copy
-// takes the attribute from a CD or a read-only share, and Windows refuses to
-// overwrite a read-only file, which would fail the next install over this
-// one. Only the target is touched, never the source.
+// composed is not copied; a missing source fails the copy and changes
+// nothing. Installed files are never read-only: the copy takes the
+// attribute from a CD or a read-only share, and Windows refuses to overwrite
+// a read-only file, which would fail the next install over this one. Only
+// the target is touched, never the source.
 bool CopyOne(Parts from, Parts to)
 {
     wchar_t source[MAX_PATH];
     wchar_t target[MAX_PATH];
-    return Compose(source, from) && Compose(target, to) && ClearReadOnly(target) &&
-           CopyFileW(source, target, FALSE) && ClearReadOnly(target);
+    if (!Compose(source, from) || !Compose(target, to))
+        return false;
+    if (!CopyFileW(source, target, FALSE))
+    {
+        // A read-only file from an earlier install or someone else: cleared,
+        // then the copy is tried once more.
+        if (GetLastError() != ERROR_ACCESS_DENIED || !ClearReadOnly(target) || !CopyFileW(source, target, FALSE))
+            return false;
+    }
+    return ClearReadOnly(target);
 }
 
 // Creates one folder level; an existing folder counts as created.
@@ -76,14 +85,10 @@ bool CopyPayload(const wchar_t* sourceDir, const SetupConfig& config)
     complete &= CopyOne({sourceDir, L"Application\\mingwm10.dll"}, {dir, L"\\mingwm10.dll"});
     complete &= exe[0] != L'\0' && CopyOne({sourceDir, L"Application\\", exe}, {dir, L"\\", exe});
 
-    // Images are optional: a missing one is skipped without a copy attempt.
+    // Images are optional: a missing one is not copied, and that is no failure.
     complete &= MakeFolder({dir, L"\\Images"});
     for (const wchar_t* name : ImageFiles)
-    {
-        wchar_t source[MAX_PATH];
-        if (Compose(source, {sourceDir, L"Application\\", name}) && PathExists(source))
-            CopyOne({source}, {dir, L"\\", name});
-    }
+        CopyOne({sourceDir, L"Application\\", name}, {dir, L"\\", name});
 
     if (g_bIsNT6)
         complete &= CopyOne({sourceDir, L"Application\\Zerbex.exe"}, {dir, L"\\Zerbex.exe"});

@@ -24,6 +24,21 @@ bool Present(const wchar_t* sourceDir, const wchar_t* folder, const wchar_t* nam
     return Fail(result, PackageProblem::MissingFile, {folder, name});
 }
 
+// The program is copied into the install folder beside the installation's
+// own files and folders: a program of one of their names would overwrite
+// them or fail to copy, and the uninstall would treat it as theirs.
+bool NamesAnInstalledItem(const wchar_t* name)
+{
+    const wchar_t* const installed[] = {L"Uninstall", L"Translations", L"Images", L"setup.ini", L"mingwm10.dll",
+                                        L"Zerbex.exe"};
+    for (const wchar_t* item : installed)
+    {
+        if (lstrcmpiW(name, item) == 0)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool CheckPackage(const wchar_t* sourceDir, const SetupConfig& config, bool nt6Layout, PackageCheck& result)
@@ -35,7 +50,7 @@ bool CheckPackage(const wchar_t* sourceDir, const SetupConfig& config, bool nt6L
     // a value they refuse leaves its field empty.
     if (config.InstallPath[0] == L'\0')
         return Fail(result, PackageProblem::UnsafeSetting, {L"APPFolderName"});
-    if (config.APPFileName[0] == L'\0')
+    if (config.APPFileName[0] == L'\0' || NamesAnInstalledItem(config.APPFileName))
         return Fail(result, PackageProblem::UnsafeSetting, {L"APPFileName"});
 
     if (!Present(sourceDir, L"", L"setup.exe", result) || !Present(sourceDir, L"", L"setup.ini", result))

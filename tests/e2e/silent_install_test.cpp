@@ -129,8 +129,9 @@ TEST_F(SilentInstall, RefusesABrokenPackageAndChangesNothing)
         cases.push_back({file + L" missing", file, L""});
     // Started under another name, setup has no setup.exe to leave as the uninstaller.
     cases.push_back({L"setup.exe renamed", L"", L"", L"install.exe"});
+    // Paths, devices, nothing, and the names of the installation's own items.
     for (const wchar_t* value : {L"bin\\TideMon.exe", L"..\\DORiveZavuv.exe", L"C:DORiveZavuv.exe", L"CON",
-                                 L"nul.exe", L" "})
+                                 L"nul.exe", L" ", L"Uninstall", L"SETUP.INI", L"Zerbex.exe"})
         cases.push_back({std::wstring(L"APPFileName=") + value, L"", value});
 
     const auto before = DriveC();
@@ -147,6 +148,10 @@ TEST_F(SilentInstall, RefusesABrokenPackageAndChangesNothing)
         {
             ASSERT_TRUE(WritePrivateProfileStringW(L"Customized_Setting", L"APPFileName", c.fileName.c_str(),
                                                    (copy + L"\\setup.ini").c_str()));
+            // The program is there under that name wherever a file can be, so
+            // that only the setting's rule can refuse it.
+            CopyFileW((copy + L"\\Application\\" + kAppExe).c_str(),
+                      (copy + L"\\Application\\" + c.fileName).c_str(), TRUE);
         }
         if (c.startedAs != L"setup.exe")
         {

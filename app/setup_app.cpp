@@ -96,9 +96,10 @@ BOOL CSetupApp::InitInstance()
     // 4.
     CSetupCommandLineInfo cmdInfo;
     ParseCommandLine(cmdInfo);
-    // The silent install shows no window of any kind, the system's own boxes
+    const RunMode mode = ChooseRunMode(cmdInfo);
+    // The windowless runs show no window of any kind, the system's own boxes
     // included (a drive without its disk, a file that cannot be opened).
-    if (cmdInfo.m_bSilent && !cmdInfo.m_bDelPkg)
+    if (mode == RunMode::SilentInstall || mode == RunMode::SilentUninstall)
         SetErrorMode(SetErrorMode(0) | SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
 
     // 5. and 6.
@@ -112,7 +113,6 @@ BOOL CSetupApp::InitInstance()
 
     // 8. "delpkg" wins over "s"; "quiet" makes the run windowless. The
     // windowless runs load no language library and show no window.
-    const RunMode mode = ChooseRunMode(cmdInfo);
     m_bUninstall = (mode == RunMode::UninstallWizard || mode == RunMode::SilentUninstall) ? 1 : 0;
     if (mode == RunMode::SilentInstall)
     {

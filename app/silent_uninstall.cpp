@@ -14,7 +14,7 @@ int RunSilentUninstall(const SetupConfig& config)
         return kExitInstallFailure;
     // No folder, or a folder of that name without the setup copy that every
     // installation leaves: this product is not installed there.
-    if (!FolderExists(config.InstallPath) || !HoldsInstallation(config.InstallPath))
+    if (!HoldsInstallation(config.InstallPath))
         return kExitNothingInstalled;
     return RunUninstall(config) ? kExitComplete : kExitInstallFailure;
 }

@@ -335,6 +335,9 @@ UINT CSkinLabel::FormatFlags(DWORD dwStyle, const wchar_t* pszText)
         flags |= DT_EXPANDTABS;
     if ((dwStyle & SS_CENTERIMAGE) != 0)
         flags = wcsstr(pszText, L"\r\n") != nullptr ? DT_CENTER : DT_CENTER | DT_VCENTER | DT_SINGLELINE;
+    // As for the platform's static control: "&" stays a character.
+    if ((dwStyle & SS_NOPREFIX) != 0)
+        flags |= DT_NOPREFIX;
     return flags;
 }
 

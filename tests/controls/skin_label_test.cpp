@@ -283,6 +283,8 @@ TEST(LabelFormat, FlagsFromStyleAndText)
         {SS_RIGHT | SS_CENTERIMAGE, L"a\tb", DT_CENTER | DT_VCENTER | DT_SINGLELINE},
         {SS_LEFT | SS_CENTERIMAGE, L"a\r\nb", DT_CENTER},
         {SS_LEFT | SS_CENTERIMAGE, L"a\nb", DT_CENTER | DT_VCENTER | DT_SINGLELINE},
+        {SS_LEFT | SS_NOPREFIX, L"R&D", DT_LEFT | DT_WORDBREAK | DT_NOPREFIX},
+        {SS_LEFT | SS_CENTERIMAGE | SS_NOPREFIX, L"a", DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.flags, CSkinLabel::FormatFlags(c.style, c.text)) << std::hex << c.style;
@@ -301,6 +303,22 @@ TEST_F(SkinLabelTest, CentreImageCentresOneLineBothWaysAndTwoLinesAcross)
     const RECT b = Shown(two).BoundsOf(kWhite);
     EXPECT_NEAR(100, (b.left + b.right) / 2, 3);
     EXPECT_LT(b.top, 6) << "not centred vertically";
+}
+
+// The wizard's texts carry values of setup.ini (the product's name, a folder
+// or file name) that may hold "&": with SS_NOPREFIX it is drawn as it stands,
+// as "&&" is without; without SS_NOPREFIX it would underline the next letter.
+TEST_F(SkinLabelTest, NoPrefixDrawsAmpersandsAsTheyStand)
+{
+    CSkinLabel& literal = Label(L"R&D Tools", RECT{10, 10, 210, 40}, SS_LEFT | SS_NOPREFIX);
+    CSkinLabel& escaped = Label(L"R&&D Tools", RECT{10, 50, 210, 80}, SS_LEFT, 201);
+    CSkinLabel& prefixed = Label(L"R&D Tools", RECT{10, 90, 210, 120}, SS_LEFT, 202);
+    for (CSkinLabel* label : {&literal, &escaped, &prefixed})
+        label->SetBkColor(kNavy).SetTextColor(kWhite).SetLogFont(CrispFont());
+    const Image shown = Shown(literal);
+    EXPECT_GT(shown.Count(kWhite), 20);
+    EXPECT_TRUE(shown.pixels == Shown(escaped).pixels) << "the & of the text is drawn as a character";
+    EXPECT_FALSE(shown.pixels == Shown(prefixed).pixels) << "without SS_NOPREFIX the & is a prefix";
 }
 
 TEST_F(SkinLabelTest, TabsExpand)

@@ -112,6 +112,15 @@ protected:
 
     HWND Item(int id) const { return GetDlgItem(dialog, id); }
 
+    // The wizard ends on its own with exit code 0, and a moment later no
+    // application has been started.
+    void ExpectEndedWithoutLaunch(const char* why = "")
+    {
+        EXPECT_EQ(0, WaitForExit());
+        Sleep(1500);
+        EXPECT_EQ(0, CountProcesses(kAppExe)) << why;
+    }
+
     void Click(int id)
     {
         DWORD_PTR result = 0;
@@ -281,9 +290,7 @@ TEST_F(Wizard, InstallWithTheBoxCleared)
     Click(IDC_LAUNCH);
     Shot("install-box-cleared");
     Click(IDOK);
-    EXPECT_EQ(0, WaitForExit());
-    Sleep(1500);
-    EXPECT_EQ(0, CountProcesses(kAppExe));
+    ExpectEndedWithoutLaunch();
     ExpectInstalled(package);
 }
 
@@ -314,9 +321,7 @@ TEST_F(Wizard, FailedInstallEndsOnTheFailureScreen)
     EXPECT_FALSE(Exists(dir)) << "nothing is installed from a broken package";
     Shot("install-failed");
     Click(IDOK);
-    EXPECT_EQ(0, WaitForExit());
-    Sleep(1500);
-    EXPECT_EQ(0, CountProcesses(kAppExe)) << "nothing is launched after a failure";
+    ExpectEndedWithoutLaunch("nothing is launched after a failure");
 }
 
 TEST_F(Wizard, UninstallFromTheProgramsList)
@@ -756,9 +761,7 @@ TEST_F(WizardKeyboard, SpaceClearsTheBoxAndNothingStarts)
     Press(VK_TAB, true);
     ExpectFocus(IDC_LAUNCH, "Shift+Tab from Finish");
     Press(VK_RETURN);
-    EXPECT_EQ(0, WaitForExit());
-    Sleep(1500);
-    EXPECT_EQ(0, CountProcesses(kAppExe)) << "the box was cleared";
+    ExpectEndedWithoutLaunch("the box was cleared");
     ExpectInstalled(package);
 }
 
@@ -790,9 +793,7 @@ TEST_F(WizardKeyboard, EscOnTheLastScreenStartsNothing)
     Press(VK_RETURN);
     ASSERT_TRUE(WaitForHeadline(IDS_INSTALL_DONE));
     Press(VK_ESCAPE);
-    EXPECT_EQ(0, WaitForExit());
-    Sleep(1500);
-    EXPECT_EQ(0, CountProcesses(kAppExe));
+    ExpectEndedWithoutLaunch();
     ExpectInstalled(package);
 }
 

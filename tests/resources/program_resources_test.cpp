@@ -195,12 +195,12 @@ struct ExpectedItem
 const ExpectedItem kItems[] = {
     {IDOK, L"Button", BS_PUSHBUTTON, 135, 158, 50, 14, L""},
     {IDCANCEL, L"Button", BS_PUSHBUTTON, 230, 158, 50, 14, L""},
-    {IDC_STATUS, L"Static", SS_LEFT, 24, 39, 204, 23, L""},
+    {IDC_STATUS, L"Static", SS_LEFT | SS_NOPREFIX, 24, 39, 204, 23, L""},
     {IDC_INSTALL, L"Button", BS_DEFPUSHBUTTON, 68, 158, 50, 14, L""},
-    {IDC_DETAIL, L"Static", SS_LEFT, 23, 71, 207, 29, L""},
+    {IDC_DETAIL, L"Static", SS_LEFT | SS_NOPREFIX, 23, 71, 207, 29, L""},
     {IDC_PROGRESS, L"msctls_progress32", WS_BORDER, 23, 106, 209, 14, L"Progress1"},
     {IDC_CLOSE, L"Button", BS_PUSHBUTTON, 249, 7, 31, 13, L""},
-    {IDC_TITLE, L"Static", SS_LEFT, 20, 7, 208, 16, L""},
+    {IDC_TITLE, L"Static", SS_LEFT | SS_NOPREFIX, 20, 7, 208, 16, L""},
     {IDC_LAUNCH, L"Button", BS_AUTOCHECKBOX | WS_TABSTOP, 23, 128, 180, 12, L""},
 };
 

@@ -586,6 +586,13 @@ void FirstWindowFigure(const Options& opt, const Target& t, const BenchOutput& o
             }
             std::string status = "ended without a window";
             double ms = 0;
+            // The installer is left alone until it first waits for input,
+            // which a program does once its first window is made and painted;
+            // the search then confirms it, and goes on until it holds. The
+            // driver's calls go through the same window server as the
+            // installer's: searching every window each millisecond from the
+            // start slowed both installers by 30 to 50 ms.
+            WaitForInputIdle(process.hProcess, opt.timeoutMs);
             if (WaitWhileRunning(process.hProcess, clock, opt.timeoutMs, [&] {
                     HWND window = VisibleWindowOf(process.dwProcessId);
                     return window != nullptr && IsPainted(window);

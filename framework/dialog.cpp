@@ -39,7 +39,10 @@ INT_PTR CALLBACK CDialog::DialogProc(HWND hWnd, UINT message, WPARAM, LPARAM lPa
         return FALSE;
     // From here on the framework's procedure runs in front of the platform's
     // dialog procedure, which stays the default handling of every message.
-    pDlg->Attach(hWnd);
+    // A dialog its object cannot be bound to has no handlers: DoModal finds
+    // it unbound and destroys it.
+    if (!pDlg->Attach(hWnd))
+        return FALSE;
     pDlg->InstallProc();
     return pDlg->OnInitDialog();
 }

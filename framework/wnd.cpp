@@ -6,9 +6,9 @@ const CRuntimeClass CWnd::classCWnd = {"CWnd", &CObject::classCObject};
 
 namespace {
 
-// The bound object and the procedure it replaced live in window properties:
-// the window's own extra bytes and user data belong to the window's class.
-const wchar_t kObjectProp[] = L"Framework.CWnd";
+// The procedure a bound object replaced also lives in a window property, for
+// the window that outlives its object (CWnd::StdWndProc): the window's own
+// extra bytes and user data belong to the window's class.
 const wchar_t kSuperProp[] = L"Framework.Super";
 const wchar_t kClassName[] = L"Framework.Window";
 
@@ -42,6 +42,37 @@ const ThreadSlot g_currentMessage;
 
 // Creation hands the object to the class procedure through this slot.
 const ThreadSlot g_wndInit;
+
+// The objects bound to this thread's windows, a list from the newest. A
+// window's messages arrive on the thread that made it, where its object is
+// bound, so each thread keeps its own list and no lock is needed. Every
+// message looks its object up: a lookup here costs nothing, a window property
+// costs a call to the window manager (on Wine a round trip to its server).
+struct BoundWindow
+{
+    HWND hWnd;
+    CWnd* pWnd;
+    BoundWindow* next;
+};
+const ThreadSlot g_boundWindows;
+
+void ForgetBoundWindow(HWND hWnd)
+{
+    BoundWindow* previous = nullptr;
+    for (auto* bound = static_cast<BoundWindow*>(g_boundWindows.Get()); bound != nullptr; bound = bound->next)
+    {
+        if (bound->hWnd == hWnd)
+        {
+            if (previous != nullptr)
+                previous->next = bound->next;
+            else
+                g_boundWindows.Set(bound->next);
+            ::HeapFree(::GetProcessHeap(), 0, bound);
+            return;
+        }
+        previous = bound;
+    }
+}
 
 bool RegisterFrameworkClass(WNDPROC classProc)
 {
@@ -77,13 +108,23 @@ CWnd::~CWnd()
 
 CWnd* CWnd::FromHandlePermanent(HWND hWnd)
 {
-    return hWnd != nullptr ? static_cast<CWnd*>(::GetPropW(hWnd, kObjectProp)) : nullptr;
+    for (auto* bound = static_cast<BoundWindow*>(g_boundWindows.Get()); bound != nullptr; bound = bound->next)
+    {
+        if (bound->hWnd == hWnd)
+            return bound->pWnd;
+    }
+    return nullptr;
 }
 
-void CWnd::Attach(HWND hWnd)
+bool CWnd::Attach(HWND hWnd)
 {
+    auto* bound = static_cast<BoundWindow*>(::HeapAlloc(::GetProcessHeap(), 0, sizeof(BoundWindow)));
+    if (bound == nullptr)
+        return false;
+    *bound = {hWnd, this, static_cast<BoundWindow*>(g_boundWindows.Get())};
+    g_boundWindows.Set(bound);
     m_hWnd = hWnd;
-    ::SetPropW(hWnd, kObjectProp, this);
+    return true;
 }
 
 void CWnd::InstallProc()
@@ -106,7 +147,7 @@ void CWnd::Unbind()
     bool ours = ::GetWindowLongPtrW(hWnd, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(&CWnd::StdWndProc);
     if (m_pfnSuper != nullptr && ours)
         ::SetWindowLongPtrW(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_pfnSuper));
-    ::RemovePropW(hWnd, kObjectProp);
+    ForgetBoundWindow(hWnd);
     if (ours || m_pfnSuper == nullptr)
         ::RemovePropW(hWnd, kSuperProp);
     m_pfnSuper = nullptr;
@@ -124,7 +165,8 @@ LRESULT CALLBACK CWnd::CreationProc(HWND hWnd, UINT message, WPARAM wParam, LPAR
     if (message != WM_NCCREATE || pWnd == nullptr)
         return ::DefWindowProcW(hWnd, message, wParam, lParam);
     g_wndInit.Set(nullptr);
-    pWnd->Attach(hWnd);
+    if (!pWnd->Attach(hWnd))
+        return FALSE;   // creation fails
     pWnd->PreSubclassWindow();
     // Nothing to forward to: DefWindowProc is the platform's default.
     pWnd->m_pfnSuper = nullptr;
@@ -188,9 +230,9 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, const wchar_t* pszClassName, const wchar_t*
 
 BOOL CWnd::SubclassWindow(HWND hWnd)
 {
-    if (m_hWnd != nullptr || hWnd == nullptr || !::IsWindow(hWnd) || FromHandlePermanent(hWnd) != nullptr)
+    if (m_hWnd != nullptr || hWnd == nullptr || !::IsWindow(hWnd) || FromHandlePermanent(hWnd) != nullptr ||
+        !Attach(hWnd))
         return FALSE;
-    Attach(hWnd);
     PreSubclassWindow();
     InstallProc();
     return TRUE;

@@ -154,8 +154,9 @@ protected:
 
     // The framework's window procedure, shared by every bound window.
     static LRESULT CALLBACK StdWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
-    // Binds this object to hWnd without touching the window procedure.
-    void Attach(HWND hWnd);
+    // Binds this object to hWnd without touching the window procedure; false
+    // when this thread's list of bound windows cannot take it.
+    bool Attach(HWND hWnd);
     // Puts the framework's procedure in front of the window's own.
     void InstallProc();
     // The class procedure of the framework's own windows: binds the object

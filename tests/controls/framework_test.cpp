@@ -210,6 +210,41 @@ TEST(ProgressCtrl, StepsUpToTheRequestedPosition)
     EXPECT_EQ(100, high);
 }
 
+// Windows bound and let go in any order: each lookup finds its own object,
+// or none once it is let go, and a message reaches the object of its window.
+TEST(Wnd, EveryBoundWindowFindsItsOwnObject)
+{
+    HostWindow host;
+    ASSERT_TRUE(host.Create(10, 10, 200, 100));
+    HWND boxes[4] = {};
+    CButton objects[4];
+    for (int i = 0; i < 4; ++i)
+    {
+        boxes[i] = CreateWindowExW(0, L"BUTTON", L"Box", WS_CHILD | BS_AUTOCHECKBOX, 0, 20 * i, 80, 20, host, nullptr,
+                                   nullptr, nullptr);
+        ASSERT_TRUE(objects[i].SubclassWindow(boxes[i]));
+    }
+    const int letGo[] = {2, 0, 3, 1};   // a middle one, the first, the last, the only one
+    for (int step = 0; step < 4; ++step)
+    {
+        EXPECT_EQ(boxes[letGo[step]], objects[letGo[step]].UnsubclassWindow());
+        for (int i = 0; i < 4; ++i)
+        {
+            bool gone = false;
+            for (int j = 0; j <= step; ++j)
+                gone = gone || letGo[j] == i;
+            EXPECT_EQ(gone ? nullptr : &objects[i], CWnd::FromHandlePermanent(boxes[i])) << "step " << step << ", box " << i;
+            // Neighbours differ, so a message handed to another box's object
+            // (which forwards it with its own window) answers wrongly.
+            const LRESULT state = (i + step) % 2 == 0 ? BST_CHECKED : BST_UNCHECKED;
+            SendMessageW(boxes[i], BM_SETCHECK, state, 0);
+        }
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ((i + step) % 2 == 0 ? BST_CHECKED : BST_UNCHECKED, SendMessageW(boxes[i], BM_GETCHECK, 0, 0));
+    }
+    EXPECT_EQ(nullptr, CWnd::FromHandlePermanent(nullptr));
+}
+
 TEST(Wnd, SubclassingPutsTheOriginalProcedureBack)
 {
     HostWindow host;

@@ -94,19 +94,12 @@ CSetupDlg::~CSetupDlg()
         DeleteObject(m_hBackground);
 }
 
-INT_PTR CSetupDlg::DoModal()
-{
-    AfxInitCommonControls(ICC_PROGRESS_CLASS);
-    return CDialog::DoModal();
-}
-
 void CSetupDlg::DoDataExchange(CDataExchange* pDX)
 {
     CDialog::DoDataExchange(pDX);
     DDX_Control(pDX, IDC_LAUNCH, m_chkLaunch);
     DDX_Control(pDX, IDC_CLOSE, m_btnClose);
     DDX_Control(pDX, IDC_TITLE, m_lblTitle);
-    DDX_Control(pDX, IDC_PROGRESS, m_progress);
     DDX_Control(pDX, IDC_DETAIL, m_lblDetail);
     DDX_Control(pDX, IDOK, m_btnFinish);
     DDX_Control(pDX, IDCANCEL, m_btnCancel);
@@ -174,12 +167,6 @@ BOOL CSetupDlg::OnInitDialog()
     InitTexts();
     ApplyWindowShape();
     LayoutControls();
-    // Tab reaches the text buttons and the check box while they are visible
-    // and enabled; the close button stays out, as a title bar's would (Esc
-    // does what it does).
-    m_btnInstall.ModifyStyle(0, WS_TABSTOP);
-    m_btnFinish.ModifyStyle(0, WS_TABSTOP);
-    m_btnCancel.ModifyStyle(0, WS_TABSTOP);
     FocusDefaultAction(m_btnInstall);
     return FALSE;   // the focus is set
 }
@@ -285,7 +272,31 @@ void CSetupDlg::LayoutControls()
     m_chkLaunch.SetWindowPos(nullptr, 0, 0, kLaunchCaptionRoom, 0, flags | SWP_NOMOVE | SWP_NOREDRAW);
     m_chkLaunch.SizeToBitmap(200, 235);
     m_chkLaunch.ShowWindow(SW_HIDE);
-    m_progress.SetWindowPos(nullptr, 205, 235, width - 245, 30, flags | SWP_HIDEWINDOW);
+    // The progress bar (205, 235, W - 245 wide, 30 high) comes with the work:
+    // ShowProgressBar.
+}
+
+void CSetupDlg::ShowProgressBar()
+{
+    // Made on the working screen, the first one that shows it: the first
+    // screen then waits neither for the bar nor for its library (comctl32).
+    if (m_progress.m_hWnd == nullptr)
+    {
+        // Bound as the template's controls are, by subclassing.
+        RECT client;
+        GetClientRect(&client);
+        AfxInitCommonControls(ICC_PROGRESS_CLASS);
+        HWND bar = ::CreateWindowExW(0, PROGRESS_CLASSW, nullptr, WS_CHILD | WS_BORDER, 205, 235,
+                                     client.right - 245, 30, m_hWnd,
+                                     reinterpret_cast<HMENU>(static_cast<UINT_PTR>(IDC_PROGRESS)),
+                                     AfxGetInstanceHandle(), nullptr);
+        if (bar == nullptr || !m_progress.SubclassWindow(bar))
+            return;   // the work goes on without it
+    }
+    m_progress.SendMessage(PBM_SETRANGE, 0, MAKELPARAM(0, 100));
+    m_progress.SendMessage(PBM_SETSTEP, kProgressStep);
+    m_progress.SendMessage(PBM_SETPOS, 0);
+    m_progress.ShowWindow(SW_SHOW);
 }
 
 void CSetupDlg::OnOK()
@@ -342,10 +353,7 @@ LRESULT CSetupDlg::OnSetupProgress(WPARAM wParam, LPARAM lParam)
     {
     case kInstallStarted:
     case kUninstallStarted:
-        m_progress.SendMessage(PBM_SETRANGE, 0, MAKELPARAM(0, 100));
-        m_progress.SendMessage(PBM_SETSTEP, kProgressStep);
-        m_progress.SendMessage(PBM_SETPOS, 0);
-        m_progress.ShowWindow(SW_SHOW);
+        ShowProgressBar();
         m_btnInstall.EnableWindow(FALSE);
         m_btnCancel.EnableWindow(FALSE);
         m_btnClose.EnableWindow(FALSE);

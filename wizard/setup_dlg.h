@@ -17,9 +17,6 @@ public:
     CSetupDlg(const wchar_t* moduleDir, int bUninstall, CWnd* pParent = nullptr);
     ~CSetupDlg() override;
 
-    // The template holds a progress bar: its class is registered first.
-    INT_PTR DoModal() override;
-
     // True once an uninstall sequence has run to its end in this dialog.
     bool RemovalCompleted() const { return m_bRemovalCompleted; }
 
@@ -46,6 +43,8 @@ private:
     void InitTexts();
     void ApplyWindowShape();
     void LayoutControls();
+    // Creates the progress bar the first time, then shows it at 0 of 100.
+    void ShowProgressBar();
     void StartSetupThread(int mode);
     // Makes button the screen's default action, the one Enter presses, and
     // gives it the focus.

@@ -428,8 +428,10 @@ const struct
 } kLayout[] = {
     {IDC_TITLE, {14, 7, 538, 22}},        {IDC_STATUS, {35, 55, 549, 90}},    {IDC_DETAIL, {200, 170, 554, 230}},
     {IDC_CLOSE, {552, 11, 572, 28}},      {IDC_INSTALL, {312, 380, 423, 402}}, {IDOK, {312, 380, 423, 402}},
-    {IDCANCEL, {451, 380, 562, 402}},     {IDC_PROGRESS, {205, 235, 544, 265}},
+    {IDCANCEL, {451, 380, 562, 402}},
 };
+// The progress bar, made when the work starts.
+const RECT kProgressAt = {205, 235, 544, 265};
 // The check box stands at 200,235, as high as its picture and 4 more; its
 // width is checked against the 96-DPI one.
 const RECT kLaunchAt = {200, 235, 0, 263};
@@ -478,6 +480,14 @@ protected:
         EXPECT_EQ(kLaunchAt.left, launch.left);
         EXPECT_EQ(kLaunchAt.top, launch.top);
         EXPECT_EQ(kLaunchAt.bottom, launch.bottom);
+    }
+
+    void ExpectProgressPlace()
+    {
+        ASSERT_NE(nullptr, Item(IDC_PROGRESS)) << "no progress bar once the work started";
+        const RECT rect = ClientRectOf(IDC_PROGRESS);
+        EXPECT_TRUE(EqualRect(&rect, &kProgressAt))
+            << "the progress bar at " << rect.left << "," << rect.top << " to " << rect.right << "," << rect.bottom;
     }
 
     // The window's pixels once two reads in a row agree. What lies outside
@@ -570,6 +580,7 @@ TEST_F(WizardAtDpi, LooksAsAt96Dpi)
 
     Click(IDC_INSTALL);
     ASSERT_TRUE(WaitForHeadline(IDS_INSTALL_WORKING, 10000));
+    ExpectProgressPlace();
     ExpectAsAt96Dpi("install-working", Picture(IDC_PROGRESS));
     ASSERT_EQ(Text(IDS_INSTALL_WORKING), WindowText(Item(IDC_STATUS))) << "the work ended before the picture";
     Shot("dpi-install-2-working");
@@ -577,6 +588,7 @@ TEST_F(WizardAtDpi, LooksAsAt96Dpi)
     ASSERT_TRUE(WaitForHeadline(IDS_INSTALL_DONE));
     ExpectFocus(IDOK, "installed");
     ExpectLayout();
+    ExpectProgressPlace();
     ExpectAsAt96Dpi("install-installed", Picture());
     Shot("dpi-install-3-installed");
 

@@ -191,14 +191,14 @@ struct ExpectedItem
     const wchar_t* text;
 };
 
-// In template order, which is also the Z order and the tab order.
+// In template order, which is also the Z order and the tab order. The
+// progress bar is not among them: the wizard makes it when the work starts.
 const ExpectedItem kItems[] = {
-    {IDOK, L"Button", BS_PUSHBUTTON, 135, 158, 50, 14, L""},
-    {IDCANCEL, L"Button", BS_PUSHBUTTON, 230, 158, 50, 14, L""},
+    {IDOK, L"Button", BS_PUSHBUTTON | WS_TABSTOP, 135, 158, 50, 14, L""},
+    {IDCANCEL, L"Button", BS_PUSHBUTTON | WS_TABSTOP, 230, 158, 50, 14, L""},
     {IDC_STATUS, L"Static", SS_LEFT | SS_NOPREFIX, 24, 39, 204, 23, L""},
-    {IDC_INSTALL, L"Button", BS_DEFPUSHBUTTON, 68, 158, 50, 14, L""},
+    {IDC_INSTALL, L"Button", BS_DEFPUSHBUTTON | WS_TABSTOP, 68, 158, 50, 14, L""},
     {IDC_DETAIL, L"Static", SS_LEFT | SS_NOPREFIX, 23, 71, 207, 29, L""},
-    {IDC_PROGRESS, L"msctls_progress32", WS_BORDER, 23, 106, 209, 14, L"Progress1"},
     {IDC_CLOSE, L"Button", BS_PUSHBUTTON, 249, 7, 31, 13, L""},
     {IDC_TITLE, L"Static", SS_LEFT | SS_NOPREFIX, 20, 7, 208, 16, L""},
     {IDC_LAUNCH, L"Button", BS_AUTOCHECKBOX | WS_TABSTOP, 23, 128, 180, 12, L""},
@@ -254,11 +254,10 @@ INT_PTR CALLBACK PlainDialogProc(HWND, UINT message, WPARAM, LPARAM)
 }
 
 // The platform builds the window from the template: its frame, and each
-// control of the right class in template order.
+// control of the right class in template order. It needs no class of the
+// common controls library.
 TEST_F(ProgramResources, WizardTemplateCreatesItsWindow)
 {
-    INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_PROGRESS_CLASS};
-    ASSERT_TRUE(InitCommonControlsEx(&controls));
     Raw raw = FindRaw(s_program, RT_DIALOG, IDD_SETUP_DIALOG);
     ASSERT_NE(nullptr, raw.data);
     HWND dialog = CreateDialogIndirectParamW(GetModuleHandleW(nullptr), reinterpret_cast<LPCDLGTEMPLATEW>(raw.data),
@@ -297,7 +296,7 @@ TEST_F(ProgramResources, WizardTemplateCreatesItsWindow)
         EXPECT_EQ(expected.bottom, placed.bottom - placed.top);
         child = GetWindow(child, GW_HWNDNEXT);
     }
-    EXPECT_EQ(nullptr, child) << "no control beyond the nine";
+    EXPECT_EQ(nullptr, child) << "no control beyond the eight";
     DestroyWindow(dialog);
 }
 

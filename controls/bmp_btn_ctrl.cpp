@@ -49,6 +49,7 @@ BOOL CBmpBtnCtrl::SetBitmaps(UINT nIDNormal, UINT nIDPressed, UINT nIDHover, UIN
         picture->DeleteObject();
     m_crTransparent = CLR_INVALID;
     m_rcKeep = RECT{0, 0, 0, 0};
+    m_bHoverPicture = false;
 
     if (!m_bmpNormal.LoadBitmap(LOWORD(nIDNormal)))
         return FALSE;
@@ -61,12 +62,15 @@ BOOL CBmpBtnCtrl::SetBitmaps(UINT nIDNormal, UINT nIDPressed, UINT nIDHover, UIN
                   {nIDChecked, &m_bmpChecked},
                   {nIDDisabled, &m_bmpDisabled},
                   {nIDDisabledChecked, &m_bmpDisabledChecked}};
+    // A state given the normal picture's ID is drawn from the normal picture
+    // (ChoosePicture), which is not loaded a second time.
     BOOL result = TRUE;
     for (const auto& other : others)
     {
-        if (other.nID != 0 && !other.picture->LoadBitmap(LOWORD(other.nID)))
+        if (other.nID != 0 && LOWORD(other.nID) != LOWORD(nIDNormal) && !other.picture->LoadBitmap(LOWORD(other.nID)))
             result = FALSE;
     }
+    m_bHoverPicture = nIDHover != 0 && (m_bmpHover.m_hObject != nullptr || LOWORD(nIDHover) == LOWORD(nIDNormal));
     return result;
 }
 
@@ -216,7 +220,7 @@ void CBmpBtnCtrl::DrawPushButton(CDCHandle dc, CRect rc, UINT itemState, const C
         picture.DrawNineGrid(dc, rc, kNineGridCorner);   // draws nothing when it refuses
 
     // While hovered without a hover picture the button shows no focus.
-    const bool hoverWithoutPicture = m_bHover && !pressed && !disabled && m_bmpHover.m_hObject == nullptr;
+    const bool hoverWithoutPicture = m_bHover && !pressed && !disabled && !m_bHoverPicture;
     const bool focusMark = !hoverWithoutPicture && (GetStyle() & WS_TABSTOP) != 0 && ShowsFocus(itemState);
     if (focusMark)
         rc.DeflateRect(1, 1);

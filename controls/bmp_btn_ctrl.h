@@ -31,7 +31,8 @@ public:
     ~CBmpBtnCtrl() override = default;
 
     // Loads the state pictures (0: the state has none and shows the normal
-    // one); only the low 16 bits of an ID count. Captures the button type on
+    // one, as does a state given the normal one's ID, which is not loaded
+    // twice); only the low 16 bits of an ID count. Captures the button type on
     // the first call and makes the button owner-drawn in any case. FALSE when
     // the normal picture does not load (nothing else is loaded then) or any
     // other given picture does not. Neither resizes nor repaints.
@@ -93,6 +94,8 @@ private:
     COLORREF m_crTransparent = CLR_INVALID;   // no colour key
     RECT m_rcKeep = {0, 0, 0, 0};
     BOOL m_bHover = FALSE;
+    // The hover state has a picture of its own or the normal one by its ID.
+    bool m_bHoverPicture = false;
     BOOL m_bTracking = FALSE;
     int m_nCheck = 0;
     HCURSOR m_hOldCursor = nullptr;

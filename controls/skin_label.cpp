@@ -54,7 +54,9 @@ void CSkinLabel::RecreateFont()
 
 void CSkinLabel::RedrawLabel()
 {
-    if (m_hWnd == nullptr)
+    // A label that is not on the screen (its dialog not shown yet) is drawn
+    // whole when it appears.
+    if (m_hWnd == nullptr || !IsWindowVisible())
         return;
     CRect rc;
     GetWindowRect(&rc);

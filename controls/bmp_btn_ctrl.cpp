@@ -226,7 +226,7 @@ void CBmpBtnCtrl::DrawPushButton(CDCHandle dc, CRect rc, UINT itemState, const C
         rc.DeflateRect(1, 1);
 
     const int oldMode = dc.SetBkMode(TRANSPARENT);
-    const COLORREF colour = IsWindowEnabled() ? kCaptionColour : ::GetSysColor(COLOR_GRAYTEXT);
+    const COLORREF colour = CaptionColour();
     CString text;
     GetWindowText(text);
     CRect rcMark = rc;
@@ -249,6 +249,11 @@ void CBmpBtnCtrl::DrawPushButton(CDCHandle dc, CRect rc, UINT itemState, const C
     dc.SetBkMode(oldMode);
     if (focusMark)
         DrawFocusMark(dc, rcMark, colour);
+}
+
+COLORREF CBmpBtnCtrl::CaptionColour() const
+{
+    return IsWindowEnabled() ? kCaptionColour : ::GetSysColor(COLOR_GRAYTEXT);
 }
 
 bool CBmpBtnCtrl::ShowsFocus(UINT itemState) const
@@ -292,7 +297,7 @@ void CBmpBtnCtrl::DrawCheckOrRadio(CDCHandle dc, const CRect& rcClient, UINT ite
     const bool focused = ShowsFocus(itemState);
     CString text;
     GetWindowText(text);
-    const COLORREF colour = IsWindowEnabled() ? kCaptionColour : ::GetSysColor(COLOR_GRAYTEXT);
+    const COLORREF colour = CaptionColour();
     if (text.IsEmpty())
     {
         if (radio && focused)

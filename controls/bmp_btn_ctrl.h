@@ -78,6 +78,9 @@ private:
     // The focus mark goes on a focused enabled button unless the platform
     // hides keyboard cues (ODS_NOFOCUSRECT, or UISF_HIDEFOCUS in the UI state).
     bool ShowsFocus(UINT itemState) const;
+    // White on an enabled button, the platform's grey text on a disabled one:
+    // the caption's colour and its focus mark's.
+    COLORREF CaptionColour() const;
     // The skin's focus mark: a dotted frame on rc in the caption's colour.
     static void DrawFocusMark(CDCHandle dc, const CRect& rc, COLORREF colour);
     const CRegionBitmap& ChoosePicture(UINT itemState) const;

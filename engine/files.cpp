@@ -3,8 +3,6 @@
 #include <windows.h>
 #include <wchar.h>
 
-#include "config/compose.h"
-
 bool PathExists(const wchar_t* path)
 {
     // The attributes answer as a directory search for the exact name would
@@ -31,25 +29,14 @@ namespace {
 // Links are never followed: what they point to is not ours to judge.
 bool HoldsAnything(const wchar_t* folder, int depth)
 {
-    wchar_t pattern[MAX_PATH];
-    if (depth > 32 || !Compose(pattern, {folder, L"\\*"}))
+    if (depth > 32)
         return true;
-    WIN32_FIND_DATAW entry;
-    HANDLE search = FindFirstFileW(pattern, &entry);
-    if (search == INVALID_HANDLE_VALUE)
-        return GetLastError() != ERROR_FILE_NOT_FOUND;
     bool found = false;
-    do
-    {
-        if (wcscmp(entry.cFileName, L".") == 0 || wcscmp(entry.cFileName, L"..") == 0)
-            continue;
-        wchar_t child[MAX_PATH];
-        bool plainFolder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
-                           (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
-        found = !plainFolder || !Compose(child, {folder, L"\\", entry.cFileName}) || HoldsAnything(child, depth + 1);
-    } while (!found && FindNextFileW(search, &entry));
-    FindClose(search);
-    return found;
+    DWORD listed = ForEachEntry(folder, [&](const wchar_t* child, DWORD attributes) {
+        found = child == nullptr || !IsPlainFolder(attributes) || HoldsAnything(child, depth + 1);
+        return !found;
+    });
+    return found || (listed != ERROR_SUCCESS && listed != ERROR_FILE_NOT_FOUND);
 }
 
 }  // namespace

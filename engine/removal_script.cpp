@@ -144,36 +144,28 @@ bool StartScript(wchar_t drive)
 // neither deleted nor scheduled.
 bool RemoveTreeNowOrAtRestart(const wchar_t* folder, int depth)
 {
-    wchar_t pattern[MAX_PATH];
-    bool ok = depth <= 32 && Compose(pattern, {folder, L"\\*"});
-    WIN32_FIND_DATAW entry;
-    HANDLE search = ok ? FindFirstFileW(pattern, &entry) : INVALID_HANDLE_VALUE;
-    if (search != INVALID_HANDLE_VALUE)
-    {
-        do
+    bool ok = depth <= 32;
+    auto remove = [&](const wchar_t* child, DWORD attributes) {
+        if (child == nullptr)
         {
-            if (wcscmp(entry.cFileName, L".") == 0 || wcscmp(entry.cFileName, L"..") == 0)
-                continue;
-            wchar_t child[MAX_PATH];
-            if (!Compose(child, {folder, L"\\", entry.cFileName}))
-            {
-                ok = false;
-                continue;
-            }
-            bool isFolder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-            bool isLink = (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-            if (isFolder && !isLink)
-            {
-                ok &= RemoveTreeNowOrAtRestart(child, depth + 1);
-                continue;
-            }
-            if (entry.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
-                SetFileAttributesW(child, entry.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY);
-            bool gone = isFolder ? RemoveDirectoryW(child) : DeleteFileW(child);
-            ok &= gone || MoveFileExW(child, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
-        } while (FindNextFileW(search, &entry));
-        FindClose(search);
-    }
+            ok = false;
+            return true;
+        }
+        if (IsPlainFolder(attributes))
+        {
+            ok &= RemoveTreeNowOrAtRestart(child, depth + 1);
+            return true;
+        }
+        if (attributes & FILE_ATTRIBUTE_READONLY)
+            SetFileAttributesW(child, attributes & ~FILE_ATTRIBUTE_READONLY);
+        bool gone = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? RemoveDirectoryW(child) : DeleteFileW(child);
+        ok &= gone || MoveFileExW(child, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+        return true;
+    };
+    // A folder that cannot be listed is still removed or scheduled below; a
+    // path too long to list is a failure.
+    if (ok && ForEachEntry(folder, remove) == ERROR_BUFFER_OVERFLOW)
+        ok = false;
     return (RemoveDirectoryW(folder) || MoveFileExW(folder, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) && ok;
 }
 

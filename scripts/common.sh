@@ -7,21 +7,25 @@ configure_and_build() {
   cmake --build "$build" -j"$(nproc)"
 }
 
-# Starts Xvfb on a free display for this run and exports DISPLAY.
+# Starts Xvfb on a display of its own choosing (-displayfd: no race with
+# another run picking the same free number) and exports DISPLAY.
 start_xvfb() {
-  local n
-  for n in $(seq 90 120); do
-    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || break
-  done
-  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  local fifo n=""
+  fifo=$(mktemp -u "${TMPDIR:-/tmp}/xvfb-display.XXXXXX")
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" >"$fifo.log" 2>&1 &
   xvfb_pid=$!
+  # The display number arrives once the server accepts connections.
+  read -r -t 30 n <"$fifo" || true
+  rm -f "$fifo"
+  if [ -z "$n" ] || ! kill -0 "$xvfb_pid" 2>/dev/null; then
+    echo "Xvfb did not start; its output:" >&2
+    tail -n 20 "$fifo.log" >&2
+    rm -f "$fifo.log"
+    return 1
+  fi
+  rm -f "$fifo.log"
   export DISPLAY=":$n"
-  for _ in $(seq 50); do
-    [ -e "/tmp/.X11-unix/X$n" ] && return 0
-    sleep 0.1
-  done
-  echo "Xvfb did not start" >&2
-  return 1
 }
 
 stop_xvfb() {

@@ -85,6 +85,8 @@ def main():
     parser.add_argument("--stage", required=True)
     parser.add_argument("--json", required=True)
     parser.add_argument("--quick", action="store_true")
+    parser.add_argument("--i386", default="native",
+                        help="how this machine ran 32-bit x86 programs: native, or the emulator's name")
     args = parser.parse_args()
 
     records = load(args.raw) if os.path.exists(args.raw) else []
@@ -209,7 +211,8 @@ def main():
     if not step_rows:
         missing.append("install steps")
 
-    result = {"mode": "quick" if args.quick else "full", "rows": rows, "install_steps": step_rows,
+    result = {"mode": "quick" if args.quick else "full",
+              "i386": {"emulated": args.i386 != "native", "how": args.i386}, "rows": rows, "install_steps": step_rows,
               "spread": spread(records), "errors": [r["error"] for r in errors], "missing": missing}
     os.makedirs(os.path.dirname(os.path.abspath(args.json)), exist_ok=True)
     with open(args.json, "w", encoding="utf-8") as f:
@@ -241,6 +244,9 @@ def print_table(result):
              f"{'ours/floor':>10}  goal"
     print(header)
     print("-" * len(header))
+    if result["i386"]["emulated"]:
+        print(f"32-bit programs ran {result['i386']['how']}: the times are not comparable with a native run's;\n"
+              "the ratios of this run still compare the contenders, which ran under the same conditions.")
     for r in result["rows"]:
         verdict = "" if r["met"] is None else (" met" if r["met"] else " MISSED")
         ratio_peer = f"{r['ours_per_peer']:.2f}" if r["ours_per_peer"] is not None else "-"

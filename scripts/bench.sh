@@ -85,6 +85,7 @@ TEST_WINE_DIR=$build/wine nice -n 10 "$root/tests/wine/run.sh" --arch "$arch" --
 for shot in "$out"/first_window_*.bmp; do
   [ -e "$shot" ] && /usr/bin/convert "$shot" "${shot%.bmp}.png" && rm -f "$shot"
 done
-python3 "$root/bench/report.py" --raw "$out/raw.jsonl" --stage "$stage" --json "$out/results.json" \
+i386=$("$root/scripts/emulate-i386.sh" status) || i386=native
+python3 "$root/bench/report.py" --raw "$out/raw.jsonl" --stage "$stage" --json "$out/results.json" --i386 "$i386" \
   $([ $quick -eq 1 ] && echo --quick) || status=$((status == 0 ? 1 : status))
 exit $status

@@ -31,3 +31,26 @@ start_xvfb() {
 stop_xvfb() {
   [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null || true
 }
+
+# No script ends with a bare exit status: a failing command says where it
+# failed. (The steps below that hide their output show its tail instead.)
+trap 'echo "$(basename "$0"): line $LINENO: \"$BASH_COMMAND\" failed (exit status $?)" >&2' ERR
+
+# Runs one step with its output in a file (never a pipe: Wine's background
+# processes inherit it and would hold a pipe open); on failure says which
+# step failed and shows the tail of its output.
+# usage: step "what it does" command [args...]
+step() {
+  local what=$1 log status=0
+  shift
+  log=$(mktemp "${TMPDIR:-/tmp}/step.XXXXXX")
+  "$@" </dev/null >"$log" 2>&1 || status=$?
+  if [ $status -ne 0 ]; then
+    echo "failed: $what (exit status $status): $*" >&2
+    echo "--- the last lines of its output:" >&2
+    tail -n 25 "$log" >&2
+    echo "---" >&2
+  fi
+  rm -f "$log"
+  return $status
+}

@@ -36,7 +36,7 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 if [ ! -d "$WINEPREFIX" ]; then
   echo "Making the Wine prefix $WINEPREFIX ..."
-  wineboot -i </dev/null >/dev/null 2>&1
+  step "making the Wine prefix (wineboot)" wineboot -i || { rm -rf "$WINEPREFIX"; exit 1; }
   # The server that wineboot leaves behind would keep its desktop for the
   # wizard: let it end, so that the runs below start one on this display.
   wineserver -w
@@ -78,9 +78,9 @@ wait_until_painted() {
 rm -rf "$WINEPREFIX/drive_c/pkg"
 cp -r "$build/package" "$WINEPREFIX/drive_c/pkg"
 wineserver -p </dev/null >/dev/null 2>&1 || true   # already running after wineboot
-wine cmd /c exit </dev/null >/dev/null 2>&1
+step "starting Wine's services" wine cmd /c exit
 
-program_files=$(wine cmd /c 'echo %ProgramFiles(x86)%' 2>/dev/null | tr -d '\r')
+program_files=$(wine cmd /c 'echo %ProgramFiles(x86)%' 2>/dev/null </dev/null | tr -d '\r')
 case $mode in
   silent) args=("C:\\pkg\\setup.exe" s) ;;
   install) args=("C:\\pkg\\setup.exe") ;;

@@ -4,6 +4,7 @@
 # touches ~/.wine or $HOME.
 # usage: make-templates.sh DIR
 set -euo pipefail
+source "$(dirname "$0")/../../scripts/common.sh"
 dir=$(realpath -m "$1")   # Wine wants absolute paths
 mkdir -p "$dir"
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
@@ -17,10 +18,11 @@ for arch in 64 32; do
   export HOME=$dir/home
   mkdir -p "$HOME"
   if [ "$arch" = 32 ]; then export WINEARCH=win32; else export WINEARCH=win64; fi
-  wineboot -i </dev/null >/dev/null 2>&1
+  step "making the $arch-bit template prefix $prefix (wineboot)" wineboot -i
   # Without a window manager under Xvfb, hiding an active window stalls.
-  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1
-  wineserver -k || true
+  step "setting the X11 driver's Managed value in $prefix" \
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f
+  wineserver -k 2>/dev/null || true
   wineserver -w
   # Real folders in place of the links to $HOME.
   for link in "$prefix"/drive_c/users/*/*; do

@@ -9,6 +9,7 @@
 #   --package  copied to C:\pkg before the run
 # Needs TEST_WINE_DIR (templates and scenarios) and DISPLAY for windows.
 set -euo pipefail
+source "$(dirname "$0")/../../scripts/common.sh"
 arch=64 version="" locale="" user_locale="" dpi="" package=""
 while [ $# -gt 0 ]; do
   case $1 in
@@ -79,7 +80,7 @@ fi
 # Wine's background processes inherit the first process's standard handles:
 # start them on /dev/null so that the harness's pipe closes with the test.
 wineserver -p </dev/null >/dev/null 2>&1 || true
-wine cmd /c exit </dev/null >/dev/null 2>&1
+step "starting Wine's services in $prefix" wine cmd /c exit
 status=0
 wine "$@" </dev/null || status=$?
 wineserver -k 2>/dev/null || true

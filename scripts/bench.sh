@@ -32,6 +32,7 @@ if [ $in_suite -eq 0 ]; then
   configure_and_build
 fi
 "$root/tests/wine/make-templates.sh" "$build/wine"
+take_ctest_screen
 if [ -z "${DISPLAY:-}" ]; then
   start_xvfb
   trap stop_xvfb EXIT

@@ -7,29 +7,56 @@ configure_and_build() {
   cmake --build "$build" -j"$(nproc)"
 }
 
-# Starts Xvfb on a display of its own choosing (-displayfd: no race with
-# another run picking the same free number) and exports DISPLAY.
+# Starts an Xvfb server on a display of its own choosing (-displayfd: no
+# race with another run picking the same free number) and exports DISPLAY.
+# Each call adds a server; stop_xvfb ends them all.
+xvfb_pids=()
 start_xvfb() {
-  local fifo n=""
+  local fifo n="" pid
   fifo=$(mktemp -u "${TMPDIR:-/tmp}/xvfb-display.XXXXXX")
   mkfifo "$fifo"
   Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" >"$fifo.log" 2>&1 &
-  xvfb_pid=$!
+  pid=$!
   # The display number arrives once the server accepts connections.
   read -r -t 30 n <"$fifo" || true
   rm -f "$fifo"
-  if [ -z "$n" ] || ! kill -0 "$xvfb_pid" 2>/dev/null; then
+  if [ -z "$n" ] || ! kill -0 "$pid" 2>/dev/null; then
     echo "Xvfb did not start; its output:" >&2
     tail -n 20 "$fifo.log" >&2
     rm -f "$fifo.log"
     return 1
   fi
   rm -f "$fifo.log"
+  xvfb_pids+=("$pid")
   export DISPLAY=":$n"
 }
 
 stop_xvfb() {
-  [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null || true
+  local pid
+  for pid in "${xvfb_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  xvfb_pids=()
+}
+
+# The tests that put windows on a screen each take one of the run's screens
+# (CTest's resource "screen", one slot per Xvfb display, id "d<number>"), so
+# that two of them can run at once without one's windows covering the other's.
+# Writes the resource file for the displays given: ctest_screens FILE :N...
+ctest_screens() {
+  local file=$1 sep="" d
+  shift
+  {
+    printf '{"version": {"major": 1, "minor": 0}, "local": [{"screen": ['
+    for d in "$@"; do printf '%s{"id": "d%s", "slots": 1}' "$sep" "${d#:}"; sep=", "; done
+    printf ']}]}\n'
+  } >"$file"
+}
+
+# In a test that CTest gave a screen: that screen becomes DISPLAY.
+take_ctest_screen() {
+  local group=${CTEST_RESOURCE_GROUP_0_SCREEN:-}   # "id:d93,slots:1"
+  [ -n "$group" ] || return 0
+  group=${group#id:d}
+  export DISPLAY=":${group%%,*}"
 }
 
 # No script ends with a bare exit status: a failing command says where it

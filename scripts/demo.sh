@@ -78,9 +78,12 @@ wait_until_painted() {
 rm -rf "$WINEPREFIX/drive_c/pkg"
 cp -r "$build/package" "$WINEPREFIX/drive_c/pkg"
 wineserver -p </dev/null >/dev/null 2>&1 || true   # already running after wineboot
-step "starting Wine's services" wine cmd /c exit
+# The prefix is 64-bit: its own commands run natively through the 64-bit
+# loader, also where 32-bit programs (setup.exe) run emulated.
+wine64=/usr/lib/wine/wine64
+step "starting Wine's services" "$wine64" cmd /c exit
 
-program_files=$(wine cmd /c 'echo %ProgramFiles(x86)%' 2>/dev/null </dev/null | tr -d '\r')
+program_files=$("$wine64" cmd /c 'echo %ProgramFiles(x86)%' 2>/dev/null </dev/null | tr -d '\r')
 case $mode in
   silent) args=("C:\\pkg\\setup.exe" s) ;;
   install) args=("C:\\pkg\\setup.exe") ;;

@@ -78,7 +78,7 @@ case ${1:-} in
     echo "emulate-i386: 32-bit x86 programs are no longer emulated"
     ;;
   status)
-    if enabled; then echo "emulated (qemu-i386-static $(qemu_version))"; exit 0; fi
+    if enabled; then echo "emulated by qemu-i386-static $(qemu_version)"; exit 0; fi
     echo native
     exit 1
     ;;

@@ -31,7 +31,7 @@ ensure_i386() {
   local said
   if said=$(probe_i386); then
     if "$root/scripts/emulate-i386.sh" status >/dev/null; then
-      echo "install-deps: 32-bit programs run emulated ($("$root/scripts/emulate-i386.sh" status)): slower than natively"
+      echo "install-deps: 32-bit x86 programs run $("$root/scripts/emulate-i386.sh" status), slower than natively"
     fi
     return 0
   fi
@@ -45,7 +45,7 @@ ensure_i386() {
     printf '%s\n' "$said" >&2
     exit 1
   fi
-  echo "install-deps: 32-bit programs run emulated ($("$root/scripts/emulate-i386.sh" status)): slower than natively"
+  echo "install-deps: 32-bit x86 programs run $("$root/scripts/emulate-i386.sh" status), slower than natively"
 }
 
 missing=()

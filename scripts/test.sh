@@ -16,10 +16,15 @@ done
 
 "$root/tests/wine/make-templates.sh" "$build/wine"
 
-start_xvfb
+# Two screens: the tests with windows run two at a time, each on its own.
 trap stop_xvfb EXIT
+start_xvfb
+first=$DISPLAY
+start_xvfb
+ctest_screens "$build/ctest-screens.json" "$first" "$DISPLAY"
+export DISPLAY=$first
 status=0
-ctest --test-dir "$build" --output-on-failure -j2 "$@" || status=$?
+ctest --test-dir "$build" --output-on-failure -j2 --resource-spec-file "$build/ctest-screens.json" "$@" || status=$?
 
 # The wizard's screenshots, kept as build artifacts.
 for shot in "$build"/artifacts/screens/*.bmp; do

@@ -46,9 +46,6 @@ foreach(dpi 120 144)
   set_tests_properties(controls.dpi.${dpi} PROPERTIES FIXTURES_REQUIRED controls_at_96_dpi)
   list(APPEND OTHER_DPI_TESTS controls.dpi.${dpi})
 endforeach()
-# They move the one pointer of the display and put top-most windows on it:
-# one such test at a time.
-set_tests_properties(controls.win32 controls.win64 ${OTHER_DPI_TESTS} PROPERTIES RESOURCE_LOCK xvfb_screen)
 
 # The gallery: every control in every state on one window. The test keeps its
 # screenshot as an artifact of the build.
@@ -58,4 +55,4 @@ target_link_libraries(gallery PRIVATE controls control_test_host)
 add_test(NAME controls.gallery
   COMMAND ${CMAKE_COMMAND} -E env TEST_WINE_DIR=${CMAKE_BINARY_DIR}/wine RUN_IN_WINE=${RUN_IN_WINE}
           ${CMAKE_CURRENT_SOURCE_DIR}/controls/gallery.sh $<TARGET_FILE:gallery> ${CMAKE_BINARY_DIR}/artifacts/gallery.png)
-set_tests_properties(controls.gallery PROPERTIES TIMEOUT 300 RESOURCE_LOCK xvfb_screen)
+set_tests_properties(controls.gallery PROPERTIES TIMEOUT 300 RESOURCE_GROUPS screen:1)

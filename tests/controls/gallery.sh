@@ -3,6 +3,8 @@
 # until it says it is drawn, grabs its part of the screen and lets it end.
 # usage: gallery.sh GALLERY_EXE OUT_PNG   (RUN_IN_WINE, TEST_WINE_DIR, DISPLAY set)
 set -euo pipefail
+source "$(dirname "$0")/../../scripts/common.sh"
+take_ctest_screen
 exe=$1 out=$2
 : "${RUN_IN_WINE:?}" "${DISPLAY:?}"
 work=$(dirname "$out")/gallery-run

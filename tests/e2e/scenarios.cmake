@@ -21,7 +21,7 @@ add_wine_test(e2e.silent.win32.german ARCH 32 VERSION winxp LOCALE de_DE PACKAGE
 
 # setup.exe started from a folder others can write to: planted libraries,
 # simultaneous starts, the working folder of what it starts. The wizard runs
-# on the test screen.
+# on the scenario's screen.
 set(SAFE_START $<TARGET_FILE:safe_start_tests>)
 add_wine_test(e2e.safe_start.win64.nt6 ARCH 64 VERSION win7 PACKAGE ON
   ENV ${PKG} "E2E_INSTALL_DIR=C:\\Program Files (x86)\\QRT50X" E2E_WOW64=1 E2E_NT6=1
@@ -29,10 +29,4 @@ add_wine_test(e2e.safe_start.win64.nt6 ARCH 64 VERSION win7 PACKAGE ON
 add_wine_test(e2e.safe_start.win32.nt5 ARCH 32 VERSION winxp PACKAGE ON
   ENV ${PKG} "E2E_INSTALL_DIR=C:\\Program Files\\QRT50X" E2E_NT6=0
   COMMAND ${SAFE_START})
-set_tests_properties(e2e.safe_start.win64.nt6 e2e.safe_start.win32.nt5 PROPERTIES RESOURCE_LOCK xvfb_screen)
 
-# The application's window (and the test programs' windows) appear on the
-# one test screen: a window of these scenarios would take the foreground
-# from a wizard under test beside them.
-set_tests_properties(e2e.silent.win64.nt6 e2e.silent.win32.nt5 e2e.silent.win64.nt5 e2e.silent.win32.nt6
-                     e2e.silent.win32.german PROPERTIES RESOURCE_LOCK xvfb_screen)

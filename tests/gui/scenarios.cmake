@@ -12,8 +12,6 @@ function(add_gui_test name)
     ENV ${GUI_ENV} E2E_SCENARIO=${name} E2E_LANGUAGE_DLL=${G_DLL} "E2E_INSTALL_DIR=${G_DIR}"
         E2E_WOW64=${G_WOW64} E2E_NT6=${G_NT6} E2E_DPI=${G_DPI} E2E_REFERENCE=Z:${CMAKE_BINARY_DIR}/dpi-reference
     COMMAND ${WIZARD} --gtest_filter=${G_FILTER})
-  # One screen for all: the screenshots must show this scenario's window alone.
-  set_tests_properties(${name} PROPERTIES RESOURCE_LOCK xvfb_screen)
 endfunction()
 
 set(PF64 "C:\\Program Files (x86)\\QRT50X")

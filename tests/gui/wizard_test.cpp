@@ -188,7 +188,7 @@ protected:
         EXPECT_EQ(title, WindowText(Item(IDC_TITLE)));
     }
 
-    bool WaitForHeadline(UINT id, DWORD timeoutMs = 30000)
+    testing::AssertionResult WaitForHeadline(UINT id, DWORD timeoutMs = 30000)
     {
         return WaitForText(Item(IDC_STATUS), Text(id), timeoutMs);
     }

@@ -187,15 +187,24 @@ std::vector<std::wstring> SnapshotChanges(const std::map<std::wstring, DWORD>& b
     return changes;
 }
 
-bool WaitGone(const std::wstring& path, DWORD timeoutMs)
+testing::AssertionResult WaitGone(const std::wstring& path, DWORD timeoutMs)
 {
-    for (DWORD waited = 0; Exists(path); waited += 100)
+    const DWORD start = GetTickCount();
+    while (Exists(path))
     {
-        if (waited >= timeoutMs)
-            return false;
+        if (GetTickCount() - start >= timeoutMs)
+        {
+            auto failure = testing::AssertionFailure()
+                           << "waited " << timeoutMs << " ms for " << testing::PrintToString(path) << " to go; ";
+            if (GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_DIRECTORY)
+                failure << "the folder still holds " << testing::PrintToString(ListFolder(path));
+            else
+                failure << "it is still there";
+            return failure;
+        }
         Sleep(100);
     }
-    return true;
+    return testing::AssertionSuccess();
 }
 
 bool CopyTree(const std::wstring& from, const std::wstring& to)
@@ -451,15 +460,17 @@ std::wstring WindowText(HWND window)
     return std::wstring(text, length);
 }
 
-bool WaitForText(HWND window, const std::wstring& text, DWORD timeoutMs)
+testing::AssertionResult WaitForText(HWND window, const std::wstring& text, DWORD timeoutMs)
 {
-    for (DWORD waited = 0; WindowText(window) != text; waited += 50)
+    const DWORD start = GetTickCount();
+    for (std::wstring seen; (seen = WindowText(window)) != text; Sleep(50))
     {
-        if (waited >= timeoutMs)
-            return false;
-        Sleep(50);
+        if (GetTickCount() - start >= timeoutMs)
+            return testing::AssertionFailure() << "waited " << timeoutMs << " ms for the text "
+                                               << testing::PrintToString(text) << "; the window showed "
+                                               << testing::PrintToString(seen);
     }
-    return true;
+    return testing::AssertionSuccess();
 }
 
 ScreenImage CaptureScreen(const RECT& area)

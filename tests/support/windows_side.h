@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -20,8 +22,9 @@ long RunWatchingWindows(const std::wstring& commandLine, std::vector<std::wstrin
                         DWORD timeoutMs = 60000);
 
 bool Exists(const std::wstring& path);
-// Waits until path no longer exists; false when it still does after timeoutMs.
-bool WaitGone(const std::wstring& path, DWORD timeoutMs);
+// Waits until path no longer exists; at the timeout fails saying what is
+// still there. The bound is generous: 32-bit programs may run emulated.
+testing::AssertionResult WaitGone(const std::wstring& path, DWORD timeoutMs);
 bool ReadBytes(const std::wstring& path, std::string& bytes);
 // True when both files exist and hold the same bytes.
 bool SameBytes(const std::wstring& a, const std::wstring& b);
@@ -86,8 +89,9 @@ std::wstring HelperPath(const wchar_t* exe);
 
 // The text of another process's window (WM_GETTEXT).
 std::wstring WindowText(HWND window);
-// Waits until the window's text is text; false at the timeout.
-bool WaitForText(HWND window, const std::wstring& text, DWORD timeoutMs);
+// Waits until the window's text is text; at the timeout fails saying what
+// the window showed instead.
+testing::AssertionResult WaitForText(HWND window, const std::wstring& text, DWORD timeoutMs);
 // Pixels as 0x00RRGGBB, row by row from the top.
 struct ScreenImage
 {

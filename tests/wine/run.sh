@@ -10,6 +10,7 @@
 # Needs TEST_WINE_DIR (templates and scenarios) and DISPLAY for windows.
 set -euo pipefail
 source "$(dirname "$0")/../../scripts/common.sh"
+take_ctest_screen
 arch=64 version="" locale="" user_locale="" dpi="" package=""
 while [ $# -gt 0 ]; do
   case $1 in
@@ -80,7 +81,10 @@ fi
 # Wine's background processes inherit the first process's standard handles:
 # start them on /dev/null so that the harness's pipe closes with the test.
 wineserver -p </dev/null >/dev/null 2>&1 || true
-step "starting Wine's services in $prefix" wine cmd /c exit
+# In a 64-bit prefix the 64-bit loader starts them: where 32-bit programs
+# run emulated, the 32-bit loader alone costs a second or two.
+if [ "$arch" = 64 ]; then services_wine=/usr/lib/wine/wine64; else services_wine=wine; fi
+step "starting Wine's services in $prefix" "$services_wine" cmd /c exit
 status=0
 wine "$@" </dev/null || status=$?
 wineserver -k 2>/dev/null || true

@@ -73,11 +73,11 @@ checker=$build/tools/package_check.exe
 # moved to its place only once every check has passed. Every ending removes
 # it, a signal's too, and ends the step then running (the package check's
 # Wine server, a signature waiting for the time-stamp server).
-staging="" child="" wine_started=0 publishing=0 published=0
+staging="" child="" own_server=0 publishing=0 published=0
 cleanup() {
   set +e
   [ -n "$child" ] && kill "$child" 2>/dev/null
-  [ $wine_started -eq 1 ] && wineserver -k 2>/dev/null
+  [ $own_server -eq 1 ] && wineserver -k 2>/dev/null
   [ -n "$child" ] && wait "$child" 2>/dev/null
   [ -n "$staging" ] && rm -rf -- "$staging"
   if [ $publishing -eq 1 ] && [ $published -eq 0 ]; then rm -rf -- "$out" "$out.zip"; fi
@@ -143,18 +143,25 @@ PY
 export WINEPREFIX=$build/release-prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 export HOME=$build/release-home
 mkdir -p "$HOME"
-wine_started=1
 if [ ! -d "$WINEPREFIX" ]; then
   WINEARCH=win32 step wineboot -i </dev/null >/dev/null 2>&1
   step wineserver -w
 fi
-wineserver -p </dev/null >/dev/null 2>&1 || true
-step wine cmd /c exit </dev/null >/dev/null 2>&1
+# A Wine server already running for the prefix (another release's, or one a
+# caller keeps for many releases) is used and left running; one started here
+# is ended here. Its services start with its first program: not the check,
+# whose output they would hold.
+if wineserver -p </dev/null >/dev/null 2>&1; then
+  own_server=1
+  step wine cmd /c exit </dev/null >/dev/null 2>&1
+fi
 check_status=0
 step wine "$checker" --names "$(wine_path "$staging/names.bin")" --program-to "$(wine_path "$staging/program.txt")" \
   "$(wine_path "$pkg")" </dev/null >"$staging/check.txt" 2>/dev/null || check_status=$?
-wineserver -k 2>/dev/null || true
-wine_started=0
+if [ $own_server -eq 1 ]; then
+  wineserver -k 2>/dev/null || true
+  own_server=0
+fi
 problems=$(tr -d '\r' <"$staging/check.txt")
 case $check_status in
   0) ;;

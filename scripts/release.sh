@@ -100,7 +100,14 @@ step() {
 tree() { python3 "$root/scripts/release_tree.py" "$@"; }
 wine_path() { local path=${1//\//\\}; echo "Z:$path"; }
 
-staging=$(mktemp -d "$build/release-staging.XXXXXX")
+# A release that could not clean up (killed outright, or its machine
+# stopped) left its staging folder, named after its process: the next
+# release removes it once that process is gone.
+for old in "$build"/release-staging.*; do
+  [[ $old =~ /release-staging\.([0-9]+)\.[^/]*$ ]] || continue
+  [ -e "/proc/${BASH_REMATCH[1]}" ] || rm -rf -- "$old"
+done
+staging=$(mktemp -d "$build/release-staging.$$.XXXXXX")
 pkg=$staging/package
 signed_files=(setup.exe setupENU.dll setupCHT.dll setupCHS.dll setupJPN.dll setupDEU.dll setupKOR.dll setupFRA.dll)
 # The zip stores what the folder holds: a symbolic link would ship what it

@@ -226,28 +226,44 @@ run_case time-stamp-not-a-url "not \"-t\"" --payload "$payload" --ini "$work/pla
   --cert "$work/cert.p12" --password-file "$work/password.txt" --timestamp -t
 
 # ---- a release ended by a signal while it waits for a time stamp: the
-# signature step ends with it, and nothing is left
-for signal in TERM INT; do
+# signature step ends with it and nothing is left; one killed outright
+# leaves its staging folder to the next release, which removes it
+break_payload named-pipe   # refused after the staging folder is made
+for signal in TERM INT KILL; do
   out=$work/interrupted-$signal
-  set -m   # its own process group, as a command started from a terminal, where Ctrl+C reaches every process
+  set -m   # its own process group, as a command started from a terminal
   SSL_CERT_FILE=$work/authorities.pem "$release_cmd" --no-build --out "$out" --payload "$payload" \
     --ini "$work/plain.ini" --cert "$work/cert.p12" --password-file "$work/password.txt" \
     --timestamp "${time_stamps}hold" >"$work/case.txt" 2>&1 </dev/null &
   pid=$!
   set +m
-  if read -r -t 300 event <&3 && [ "$event" = held ]; then
-    if [ $signal = INT ]; then kill -INT -- "-$pid"; else kill -TERM "$pid"; fi
-    status=0
-    wait "$pid" || status=$?
-    [ $status -ne 0 ] || fail "interrupted by $signal: the release reported success"
-    read -r -t 60 event <&3 && [ "$event" = closed ] || fail "interrupted by $signal: the signature step goes on"
-    echo "interrupted by $signal: exit status $status"
-  else
+  if ! read -r -t 300 event <&3 || [ "$event" != held ]; then
     fail "interrupted by $signal: the release never asked for a time stamp: $(cat "$work/case.txt")"
-    kill "$pid"
+    kill -KILL -- "-$pid"
     wait "$pid"
+    continue
   fi
-  nothing_written "interrupted by $signal" "$out"
+  case $signal in
+    TERM) kill -TERM "$pid" ;;   # kill PID, as a user or a service manager does
+    *) kill -"$signal" -- "-$pid" ;;   # Ctrl+C, or a runner's time-out: the whole process group
+  esac
+  if ! timeout 60 tail -s 0.2 --pid="$pid" -f /dev/null; then
+    fail "interrupted by $signal: the release goes on"
+    kill -KILL -- "-$pid"
+  fi
+  status=0
+  wait "$pid" || status=$?
+  expected_status=$((128 + $(kill -l "$signal")))
+  [ $status -eq $expected_status ] || fail "interrupted by $signal: exit status $status, not $expected_status"
+  read -r -t 60 event <&3 && [ "$event" = closed ] || fail "interrupted by $signal: the signature step goes on"
+  echo "interrupted by $signal: exit status $status"
+  if [ $signal = KILL ]; then
+    ls -d "$build/release-staging.$pid".* >/dev/null 2>&1 || fail "killed: no staging folder of the release was found"
+    [ -e "$out" ] || [ -e "$out.zip" ] && fail "killed: the release was written"
+    run_case after-kill "the payload: pipe is a named pipe" --payload "$work/broken-payload" --ini "$work/plain.ini"
+  else
+    nothing_written "interrupted by $signal" "$out"
+  fi
 done
 
 # ---- the same text in UTF-16 with its byte-order mark is accepted, from a

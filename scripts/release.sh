@@ -21,7 +21,7 @@
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
-usage() { sed -n '6,21p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
+usage() { sed -n '6,20p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
 refuse() { echo "release: $*" >&2; echo "release: nothing was written" >&2; exit 1; }
 
 out="" payload="" ini="" cert="" password_file="" build_first=1 sign_payload=0 timestamp=""

@@ -26,9 +26,24 @@ void GetFolderOfPath(const wchar_t* path, wchar_t* out);
 // True when name is one plain file or folder name: not empty, not ending in a
 // dot or blank (so not "." or ".."), not beginning with two dots, free of
 // \ / : * ? " < > | and control characters, and no device name (CON, NUL,
-// COM1, LPT1... with or without an extension). Any other value could make
-// the install folder a drive root, a parent folder or a device.
+// COM1, LPT1, COM and LPT with a superscript 1 to 3... with or without an
+// extension). Any other value could make the install folder a drive root, a
+// parent folder or a device.
 bool IsPlainName(const wchar_t* name);
+
+// Why a name is not plain, for those who must tell it (the release command's
+// check of a package's file names); None when IsPlainName holds.
+enum class NameFault
+{
+    None,
+    Empty,
+    TrailingDotOrBlank,
+    LeadingDots,
+    ControlCharacter,
+    PathCharacter,       // one of \ / : * ? " < > |
+    DeviceName,
+};
+NameFault FindNameFault(const wchar_t* name);
 
 // The name of the Program Files folder: "Program Files (x86)" under WOW64,
 // otherwise "Programme" when the system language is German, else "Program Files".

@@ -13,7 +13,7 @@ packages=(
   python3 python3-pil
   googletest
   nsis   # makensis, for the peer installer of the benchmarks
-  osslsigncode openssl zip   # the release command: signing, its test's certificate, the zip
+  osslsigncode openssl unzip   # the release command: signing; its test: certificates, time stamps, extracting the zip
 )
 
 # Starts Wine's 32-bit loader, the program every 32-bit Windows process

@@ -4,7 +4,8 @@
 # writes the release folder and a zip of it. A package that fails a check is
 # refused with what is wrong, and nothing is written.
 # usage: scripts/release.sh --out DIR [--payload DIR --ini FILE]
-#                           [--cert FILE.p12 --password-file FILE] [--no-build]
+#                           [--cert FILE.p12 --password-file FILE
+#                            [--sign-payload] [--timestamp URL]] [--no-build]
 #   --out DIR         the release folder to make (it must not exist yet); the
 #                     zip is DIR.zip
 #   --payload DIR     a vendor's own payload: the files of the Application
@@ -13,14 +14,17 @@
 #                     the built sample package (build/package)
 #   --cert FILE.p12   sign with this certificate and key (PKCS#12), whose
 #   --password-file F password is the first line of F
+#   --sign-payload    sign the payload's own programs too: the application,
+#                     mingwm10.dll and Zerbex.exe
+#   --timestamp URL   time-stamp every signature at this RFC 3161 server
 #   --no-build        take the build folder as it is
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
-usage() { sed -n '6,16p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
+usage() { sed -n '6,20p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
 refuse() { echo "release: $*" >&2; echo "release: nothing was written" >&2; exit 1; }
 
-out="" payload="" ini="" cert="" password_file="" build_first=1
+out="" payload="" ini="" cert="" password_file="" build_first=1 sign_payload=0 timestamp=""
 while [ $# -gt 0 ]; do
   case $1 in
     --out) out=${2:?}; shift 2 ;;
@@ -28,6 +32,8 @@ while [ $# -gt 0 ]; do
     --ini) ini=${2:?}; shift 2 ;;
     --cert) cert=${2:?}; shift 2 ;;
     --password-file) password_file=${2:?}; shift 2 ;;
+    --sign-payload) sign_payload=1; shift ;;
+    --timestamp) timestamp=${2:?}; shift 2 ;;
     --no-build) build_first=0; shift ;;
     *) usage ;;
   esac
@@ -36,9 +42,13 @@ done
 out=$(realpath -m -- "$out")
 [ -e "$out" ] && refuse "$out exists already: name a new release folder"
 [ -e "$out.zip" ] && refuse "$out.zip exists already: name a new release folder"
-[ -d "$(dirname "$out")" ] || refuse "the folder $(dirname "$out") does not exist"
-# The folder's name is the top folder of the zip that users unpack on Windows.
-name=$(basename "$out")
+[ -d "$(dirname -- "$out")" ] || refuse "the folder $(dirname -- "$out") does not exist"
+# The folder's name is the top folder of the zip that users unpack on Windows,
+# and an argument of the tools that make it: one that begins with a dash
+# reads as an option. The package check applies setup's own name rules to it
+# as well (device names).
+name=$(basename -- "$out")
+[[ $name != -* ]] || refuse "the release folder's name \"$name\" begins with -, which programs read as an option"
 [[ $name =~ ^[A-Za-z0-9_+()-][A-Za-z0-9\ ._+()-]*[A-Za-z0-9_+()-]$|^[A-Za-z0-9_+()-]$ ]] \
   || refuse "the release folder's name \"$name\" is not a plain name: use letters, digits, blanks and . _ - + ( )"
 { [ -n "$payload" ] && [ -n "$ini" ]; } || { [ -z "$payload" ] && [ -z "$ini" ]; } \
@@ -47,6 +57,10 @@ name=$(basename "$out")
   || refuse "--cert and --password-file go together"
 [ -z "$cert" ] || [ -r "$cert" ] || refuse "cannot read the certificate $cert"
 [ -z "$password_file" ] || [ -r "$password_file" ] || refuse "cannot read the password file $password_file"
+{ [ $sign_payload -eq 0 ] && [ -z "$timestamp" ]; } || [ -n "$cert" ] \
+  || refuse "--sign-payload and --timestamp sign: they need --cert and --password-file"
+[ -z "$timestamp" ] || [[ $timestamp =~ ^https?://[^[:space:]]+$ ]] \
+  || refuse "--timestamp takes the http:// or https:// address of a time-stamp server, not \"$timestamp\""
 
 if [ $build_first -eq 1 ]; then
   "$root/scripts/install-deps.sh" >/dev/null
@@ -56,25 +70,67 @@ checker=$build/tools/package_check.exe
 [ -f "$checker" ] || refuse "the package check is not built ($checker): build first"
 
 # Everything is put together in a staging folder inside the build folder and
-# moved to its place only once every check has passed.
-staging=$(mktemp -d "$build/release-staging.XXXXXX")
-trap 'rm -rf "$staging"' EXIT
+# moved to its place only once every check has passed. Every ending removes
+# it, a signal's too, and ends the step then running (the package check's
+# Wine server, a signature waiting for the time-stamp server).
+staging="" child="" own_server=0 publishing=0 published=0
+cleanup() {
+  set +e
+  [ -n "$child" ] && kill "$child" 2>/dev/null
+  [ $own_server -eq 1 ] && wineserver -k 2>/dev/null
+  [ -n "$child" ] && wait "$child" 2>/dev/null
+  [ -n "$staging" ] && rm -rf -- "$staging"
+  if [ $publishing -eq 1 ] && [ $published -eq 0 ]; then rm -rf -- "$out" "$out.zip"; fi
+  return 0
+}
+trap cleanup EXIT
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
+# A step that may take long runs in the background: a signal then ends the
+# release at once rather than after the step.
+step() {
+  "$@" &
+  child=$!
+  local status=0
+  wait "$child" || status=$?
+  child=""
+  return $status
+}
+tree() { python3 "$root/scripts/release_tree.py" "$@"; }
+wine_path() { local path=${1//\//\\}; echo "Z:$path"; }
+
+# A release that could not clean up (killed outright, or its machine
+# stopped) left its staging folder, named after its process: the next
+# release removes it once that process is gone.
+for old in "$build"/release-staging.*; do
+  [[ $old =~ /release-staging\.([0-9]+)\.[^/]*$ ]] || continue
+  [ -e "/proc/${BASH_REMATCH[1]}" ] || rm -rf -- "$old"
+done
+staging=$(mktemp -d "$build/release-staging.$$.XXXXXX")
 pkg=$staging/package
 signed_files=(setup.exe setupENU.dll setupCHT.dll setupCHS.dll setupJPN.dll setupDEU.dll setupKOR.dll setupFRA.dll)
+# The zip stores what the folder holds: a symbolic link would ship what it
+# points to (a signing key beside the payload, or the whole disk), so
+# anything but files and folders is refused, before it is copied.
 if [ -z "$payload" ]; then
   [ -d "$build/package" ] || refuse "no built package in $build/package: build first"
-  cp -r "$build/package" "$pkg"
+  tree kinds "$build/package" >"$staging/kinds.txt" || refuse "$(cat "$staging/kinds.txt")"
+  cp -R -P -- "$build/package" "$pkg"
 else
   [ -d "$payload" ] || refuse "the payload folder $payload does not exist"
   [ -f "$ini" ] || refuse "the file $ini does not exist"
+  tree kinds "$payload" >"$staging/kinds.txt" || refuse "the payload: $(cat "$staging/kinds.txt")"
   mkdir -p "$pkg/Application"
-  cp -r "$payload"/. "$pkg/Application/"
-  cp "$ini" "$pkg/setup.ini"
-  cp "$build/setup.exe" "$pkg/"
+  cp -R -P -- "$payload"/. "$pkg/Application/"
+  cp -- "$ini" "$pkg/setup.ini"
+  cp -- "$build/setup.exe" "$pkg/"
   for file in "${signed_files[@]:1}"; do
-    cp "$build/payload/$file" "$pkg/"
+    cp -- "$build/payload/$file" "$pkg/"
   done
 fi
+# From here on the staging copy is what is checked, signed and zipped.
+tree names "$pkg" "$name" "$staging/names.bin" >"$staging/kinds.txt" || refuse "$(cat "$staging/kinds.txt")"
 
 # setup.exe reads setup.ini through the system's profile functions: a file
 # without a UTF-16 byte-order mark is read in the machine's ANSI code page, so
@@ -88,19 +144,31 @@ sys.exit(0 if data.startswith(b"\xff\xfe") or all(0 < b < 0x80 for b in data) el
 PY
 
 # The package check: the program's own rules, run under Wine in a prefix of
-# its own, kept in the build folder.
+# its own, kept in the build folder. The same run judges every name the zip
+# will store by setup's own name rules (one Wine process for all of them),
+# and tells the application's file name for signing it.
 export WINEPREFIX=$build/release-prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 export HOME=$build/release-home
 mkdir -p "$HOME"
 if [ ! -d "$WINEPREFIX" ]; then
-  WINEARCH=win32 wineboot -i </dev/null >/dev/null 2>&1
-  wineserver -w
+  WINEARCH=win32 step wineboot -i </dev/null >/dev/null 2>&1
+  step wineserver -w
 fi
-wineserver -p </dev/null >/dev/null 2>&1 || true
-wine cmd /c exit </dev/null >/dev/null 2>&1
+# A Wine server already running for the prefix (another release's, or one a
+# caller keeps for many releases) is used and left running; one started here
+# is ended here. Its services start with its first program: not the check,
+# whose output they would hold.
+if wineserver -p </dev/null >/dev/null 2>&1; then
+  own_server=1
+  step wine cmd /c exit </dev/null >/dev/null 2>&1
+fi
 check_status=0
-wine "$checker" "Z:${pkg//\//\\}" </dev/null >"$staging/check.txt" 2>/dev/null || check_status=$?
-wineserver -k 2>/dev/null || true
+step wine "$checker" --names "$(wine_path "$staging/names.bin")" --program-to "$(wine_path "$staging/program.txt")" \
+  "$(wine_path "$pkg")" </dev/null >"$staging/check.txt" 2>/dev/null || check_status=$?
+if [ $own_server -eq 1 ]; then
+  wineserver -k 2>/dev/null || true
+  own_server=0
+fi
 problems=$(tr -d '\r' <"$staging/check.txt")
 case $check_status in
   0) ;;
@@ -109,23 +177,51 @@ case $check_status in
 esac
 
 if [ -n "$cert" ]; then
-  # The certificate's own chain, and the system's authorities, to check each
-  # signature just made.
+  # The certificate's own chain, and the system's authorities (OpenSSL's
+  # SSL_CERT_FILE when set), to check each signature and time stamp just made.
+  authorities=${SSL_CERT_FILE:-/etc/ssl/certs/ca-certificates.crt}
   openssl pkcs12 -in "$cert" -passin "file:$password_file" -nokeys -out "$staging/chain.pem" 2>"$staging/openssl.txt" \
     || refuse "cannot open the certificate $cert with the password in $password_file: $(tail -n 1 "$staging/openssl.txt")"
-  [ -f /etc/ssl/certs/ca-certificates.crt ] && cat /etc/ssl/certs/ca-certificates.crt >>"$staging/chain.pem"
+  [ -f "$authorities" ] && cat -- "$authorities" >>"$staging/chain.pem"
+  if [ $sign_payload -eq 1 ]; then
+    program=$(cat "$staging/program.txt")
+    signed_files+=("Application/$program" Application/mingwm10.dll Application/Zerbex.exe)
+  fi
+  stamp=()
+  if [ -n "$timestamp" ]; then
+    stamp=(-ts "$timestamp")
+  else
+    echo "release: the signatures carry no time stamp: they become invalid when the certificate expires (--timestamp URL)" >&2
+  fi
   for file in "${signed_files[@]}"; do
-    osslsigncode sign -pkcs12 "$cert" -readpass "$password_file" -h sha256 \
-      -in "$pkg/$file" -out "$pkg/$file.signed" >"$staging/sign.txt" 2>&1 \
-      || refuse "signing $file failed: $(tail -n 1 "$staging/sign.txt")"
-    mv "$pkg/$file.signed" "$pkg/$file"
-    osslsigncode verify -in "$pkg/$file" -CAfile "$staging/chain.pem" >"$staging/verify.txt" 2>&1 \
+    step osslsigncode sign -pkcs12 "$cert" -readpass "$password_file" -h sha256 "${stamp[@]}" \
+      -in "$pkg/$file" -out "$pkg/$file.signed" >"$staging/sign.txt" 2>&1 </dev/null \
+      || { grep -q "timestamping failed" "$staging/sign.txt" \
+             && refuse "the time-stamp server $timestamp did not time-stamp $file: $(grep -m1 -i 'fail' "$staging/sign.txt")"
+           refuse "signing $file failed: $(tail -n 1 "$staging/sign.txt")"; }
+    mv -- "$pkg/$file.signed" "$pkg/$file"
+    osslsigncode verify -in "$pkg/$file" -CAfile "$staging/chain.pem" -TSA-CAfile "$staging/chain.pem" \
+      >"$staging/verify.txt" 2>&1 \
       || refuse "the signature of $file does not verify: $(grep -m1 -i 'fail\|error' "$staging/verify.txt")"
+    # A time stamp that does not verify leaves a signature that verifies
+    # only while the certificate is valid.
+    [ -z "$timestamp" ] || grep -q "^Timestamp Server Signature verification: ok" "$staging/verify.txt" \
+      || refuse "the time stamp of $file does not verify: $(grep -m1 -i 'timestamp.*fail\|error' "$staging/verify.txt")"
   done
 fi
 
-mv "$pkg" "$staging/$name"
-(cd "$staging" && zip -q -r -X "$name.zip" "$name")
-mv "$staging/$name" "$out"
-mv "$staging/$name.zip" "$out.zip"
-echo "release: $out and $out.zip ($([ -n "$cert" ] && echo "setup.exe and the language libraries signed" || echo unsigned))"
+# The zip is made from the checked folder itself and read back: its names
+# and contents must be the folder's. It has a folder of its own: the release's
+# name may be that of any file in the staging folder.
+mkdir -- "$staging/release"
+made=$staging/release/$name
+mv -T -- "$pkg" "$made"
+step tree zip "$made" "$name" "$made.zip" >"$staging/zip.txt" || refuse "$(cat "$staging/zip.txt")"
+[ -e "$out" ] || [ -e "$out.zip" ] && refuse "$out or $out.zip was made meanwhile by someone else"
+publishing=1
+mv -T -- "$made.zip" "$out.zip"
+mv -T -- "$made" "$out"
+published=1
+signed="setup.exe and the language libraries"
+[ $sign_payload -eq 1 ] && signed="$signed, the application, mingwm10.dll and Zerbex.exe"
+echo "release: $out and $out.zip ($([ -n "$cert" ] && echo "$signed signed${timestamp:+ and time-stamped}" || echo unsigned))"

@@ -1,7 +1,11 @@
 // Checks a package folder by the program's own rules, for the release
 // command: every required file of the source layout, for the layout of
 // NT 5.x and that of NT 6.x, and a setup.ini that the program accepts.
-// usage: package_check.exe <package folder>
+// usage: package_check.exe [--names LIST] [--program-to FILE] <package folder>
+//   --names LIST       also check the names the release stores (see
+//                      tools/stored_names.h) by setup's own plain-name rule
+//   --program-to FILE  write the application's file name, as setup reads it
+//                      from setup.ini, to FILE (UTF-8), for signing it
 // Prints one line per problem (UTF-8) and exits 0 when there is none, 1 when
 // there is one, 2 when it cannot check.
 #include <windows.h>
@@ -9,19 +13,24 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <string>
+
 #include "config/compose.h"
 #include "config/process_flags.h"
 #include "config/setup_config.h"
 #include "engine/package_check.h"
+#include "tools/stored_names.h"
 
 namespace {
 
 void PrintLine(const wchar_t* text)
 {
-    char bytes[4 * 1024];
-    int length = WideCharToMultiByte(CP_UTF8, 0, text, -1, bytes, sizeof(bytes), nullptr, nullptr);
-    if (length > 0)
-        printf("%s\n", bytes);
+    int length = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (length <= 0)
+        return;
+    std::string bytes(length, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, &bytes[0], length, nullptr, nullptr);
+    printf("%s\n", bytes.c_str());
 }
 
 // The problem in words, with what it concerns; note names the layout when
@@ -49,6 +58,38 @@ bool SameProblem(const PackageCheck& a, const PackageCheck& b)
     return a.problem == b.problem && wcscmp(a.detail, b.detail) == 0;
 }
 
+// The whole of a file; false when it cannot be read.
+bool ReadWholeFile(const wchar_t* path, std::string& bytes)
+{
+    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    bytes.clear();
+    char buffer[64 * 1024];
+    DWORD count = 0;
+    bool read = true;
+    while ((read = ReadFile(file, buffer, sizeof(buffer), &count, nullptr) != FALSE) && count > 0)
+        bytes.append(buffer, count);
+    CloseHandle(file);
+    return read;
+}
+
+bool WriteUtf8File(const wchar_t* path, const wchar_t* text)
+{
+    char bytes[4 * MAX_PATH];
+    int length = WideCharToMultiByte(CP_UTF8, 0, text, -1, bytes, sizeof(bytes), nullptr, nullptr);
+    HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (length <= 0 || file == INVALID_HANDLE_VALUE)
+    {
+        if (file != INVALID_HANDLE_VALUE)
+            CloseHandle(file);
+        return false;
+    }
+    DWORD written = 0;
+    bool complete = WriteFile(file, bytes, length - 1, &written, nullptr) && written == static_cast<DWORD>(length - 1);
+    return CloseHandle(file) && complete;
+}
+
 void Report(const PackageCheck& check, const wchar_t* note)
 {
     wchar_t text[1024];
@@ -61,22 +102,55 @@ void Report(const PackageCheck& check, const wchar_t* note)
 
 int wmain(int argc, wchar_t** argv)
 {
-    wchar_t folder[MAX_PATH];
-    if (argc != 2 || argv[1][0] == L'\0')
+    const wchar_t* namesList = nullptr;
+    const wchar_t* programFile = nullptr;
+    int next = 1;
+    for (; next + 1 < argc; next += 2)
     {
-        PrintLine(L"usage: package_check.exe <package folder>");
+        if (wcscmp(argv[next], L"--names") == 0)
+            namesList = argv[next + 1];
+        else if (wcscmp(argv[next], L"--program-to") == 0)
+            programFile = argv[next + 1];
+        else
+            break;
+    }
+    wchar_t folder[MAX_PATH];
+    if (next + 1 != argc || argv[next][0] == L'\0')
+    {
+        PrintLine(L"usage: package_check.exe [--names LIST] [--program-to FILE] <package folder>");
         return 2;
     }
-    size_t length = wcslen(argv[1]);
-    bool endsWithSeparator = argv[1][length - 1] == L'\\';
-    if (!Compose(folder, {argv[1], endsWithSeparator ? L"" : L"\\"}))
+    size_t length = wcslen(argv[next]);
+    bool endsWithSeparator = argv[next][length - 1] == L'\\';
+    if (!Compose(folder, {argv[next], endsWithSeparator ? L"" : L"\\"}))
     {
         PrintLine(L"the package folder's path is too long");
         return 2;
     }
 
+    bool namesUsable = true;
+    if (namesList != nullptr)
+    {
+        std::string list;
+        if (!ReadWholeFile(namesList, list))
+        {
+            PrintLine(L"the list of names cannot be read");
+            return 2;
+        }
+        for (const std::wstring& problem : CheckStoredNames(list))
+        {
+            PrintLine(problem.c_str());
+            namesUsable = false;
+        }
+    }
+
     SetupConfig config;
     ReadSetupConfig(folder, config);
+    if (programFile != nullptr && !WriteUtf8File(programFile, config.APPFileName))
+    {
+        PrintLine(L"the application's file name cannot be written");
+        return 2;
+    }
 
     // The layout of NT 6.x is that of NT 5.x and the service tool: a problem
     // of both is told once.
@@ -89,5 +163,5 @@ int wmain(int argc, wchar_t** argv)
         Report(nt5, same ? L"" : L" (for Windows NT 5.x)");
     if (!nt6Usable && !same)
         Report(nt6, L" (for Windows NT 6.x)");
-    return nt5Usable && nt6Usable ? 0 : 1;
+    return namesUsable && nt5Usable && nt6Usable ? 0 : 1;
 }

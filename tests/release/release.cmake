@@ -1,6 +1,7 @@
-# The release command: the built package signed with a throwaway
-# certificate, broken packages refused (a host test); then the signed
-# release installed and uninstalled like the package itself.
+# The release command: the built package signed and time-stamped with a
+# throwaway certificate and time-stamp server, broken packages and
+# interrupted releases leaving nothing (a host test); then the signed release,
+# its own programs signed too, installed and uninstalled like the package.
 set(SIGNED_RELEASE_DIR ${CMAKE_BINARY_DIR}/release-test/signed)
 add_test(NAME release.command
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/release/release_test.sh

@@ -1,18 +1,37 @@
 #!/usr/bin/env bash
 # The release command on the built package: signed with a throwaway
-# self-signed certificate made here, every signed file verifies, the rest is
-# the package unchanged; broken packages are refused with their message and
-# nothing is written. Leaves the signed release in RELEASE_DIR for the
-# scenario that installs and uninstalls it.
+# self-signed certificate made here and time-stamped by a time-stamp server
+# run here, every signed file verifies, the rest is the package unchanged,
+# and the zip extracted is the release folder byte for byte; broken packages
+# are refused with their message and nothing is written, as are releases
+# whose time stamp cannot be had; an interrupted release leaves nothing.
+# Leaves the signed release in RELEASE_DIR for the scenario that installs and
+# uninstalls it.
 # usage: release_test.sh SOURCE_DIR BUILD_DIR RELEASE_DIR
 set -uo pipefail
 src=$1 build=$2 release=$3
 release_cmd=$src/scripts/release.sh
 work=$(mktemp -d "${TMPDIR:-/tmp}/release-test.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+tsa_pid="" kept_server=0
+release_wine() {   # a command in the release command's Wine prefix
+  WINEPREFIX=$build/release-prefix HOME=$build/release-home WINEDEBUG=-all \
+    WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" "$@"
+}
+trap '[ -n "$tsa_pid" ] && kill "$tsa_pid"; [ $kept_server -eq 1 ] && release_wine wineserver -k; rm -rf "$work"' EXIT
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-signed=(setup.exe setupENU.dll setupCHT.dll setupCHS.dll setupJPN.dll setupDEU.dll setupKOR.dll setupFRA.dll)
+signed=(setup.exe setupENU.dll setupCHT.dll setupCHS.dll setupJPN.dll setupDEU.dll setupKOR.dll setupFRA.dll
+        Application/DORiveZavuv.exe Application/mingwm10.dll Application/Zerbex.exe)
+# The zip, extracted by another program than the one that wrote it, is the
+# folder: the same names and bytes, nothing more.
+zip_is_folder() {   # zip, folder
+  local into=$work/unzipped
+  rm -rf "$into" && mkdir "$into"
+  LC_ALL=C.UTF-8 unzip -q "$1" -d "$into" || { fail "$1: unzip failed"; return; }
+  diff -r --no-dereference "$into/$(basename "$2")" "$2" >"$work/diff.txt" 2>&1 \
+    || fail "$1 extracted is not $2: $(head -n 5 "$work/diff.txt")"
+  [ "$(ls -A "$into")" = "$(basename "$2")" ] || fail "$1 holds more than its top folder: $(ls -A "$into")"
+}
 
 # A code-signing certificate that lives as long as this test.
 printf 'pass word\n' >"$work/password.txt"
@@ -21,20 +40,39 @@ openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Release test signer
 openssl pkcs12 -export -inkey "$work/key.pem" -in "$work/cert.pem" -out "$work/cert.p12" \
   -passout "file:$work/password.txt"
 
-# ---- the built package, signed
+# A time-stamp server of its own, whose certificate the release command
+# trusts through OpenSSL's SSL_CERT_FILE, as it would trust a public one
+# through the system's authorities.
+mkdir "$work/tsa"
+openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Release test time stamps" \
+  -addext "extendedKeyUsage=critical,timeStamping" -keyout "$work/tsa/tsa.key" -out "$work/tsa/tsa.pem" 2>/dev/null
+cat /etc/ssl/certs/ca-certificates.crt "$work/tsa/tsa.pem" >"$work/authorities.pem"
+mkfifo "$work/tsa.events"
+python3 "$src/tests/release/time_stamp_server.py" "$work/tsa" >"$work/tsa.events" &
+tsa_pid=$!
+exec 3<"$work/tsa.events"
+read -r -t 60 port <&3 || { echo "FAIL: the time-stamp server did not start" >&2; exit 1; }
+time_stamps=http://127.0.0.1:$port/
+
+# ---- the built package, its own programs too, signed and time-stamped
 rm -rf "$release" "$release.zip"
 mkdir -p "$(dirname "$release")"
-if ! "$release_cmd" --no-build --out "$release" --cert "$work/cert.p12" --password-file "$work/password.txt" \
-     >"$work/out.txt" 2>&1; then
+if ! SSL_CERT_FILE=$work/authorities.pem "$release_cmd" --no-build --out "$release" --cert "$work/cert.p12" \
+     --password-file "$work/password.txt" --sign-payload --timestamp "$time_stamps" >"$work/out.txt" 2>&1; then
   cat "$work/out.txt" >&2
   fail "the built package was not released"
 fi
 for file in "${signed[@]}"; do
-  if osslsigncode verify -in "$release/$file" -CAfile "$work/cert.pem" >"$work/verify.txt" 2>&1; then
+  if osslsigncode verify -in "$release/$file" -CAfile "$work/cert.pem" -TSA-CAfile "$work/tsa/tsa.pem" \
+     >"$work/verify.txt" 2>&1; then
     echo "verified: $file"
   else
     fail "$file: osslsigncode verify: $(tail -n 3 "$work/verify.txt")"
   fi
+  # The signature outlives the certificate: time-stamped here, and the stamp verifies.
+  grep -q "Issuer: /CN=Release test time stamps" "$work/verify.txt" \
+    && grep -q "^Timestamp Server Signature verification: ok" "$work/verify.txt" \
+    || fail "$file carries no time stamp of the test server: $(grep -i -m2 timestamp "$work/verify.txt")"
   # The signature is the certificate made here, and the file is the built one plus it.
   grep -q "Release test signer" "$work/verify.txt" || fail "$file is not signed by the test certificate"
   osslsigncode remove-signature -in "$release/$file" -out "$work/unsigned" >/dev/null 2>&1
@@ -49,16 +87,16 @@ while read -r file; do
   case " ${signed[*]} " in *" ${file#./} "*) continue ;; esac
   cmp -s "$build/package/$file" "$release/$file" || fail "$file changed"
 done <"$work/package.list"
-# The zip holds the release folder.
-python3 - "$release.zip" "$work/release.list" "$(basename "$release")" <<'PY' || fail "the zip does not hold the release folder"
-import sys, zipfile
-names = sorted("./" + n.split("/", 1)[1] for n in zipfile.ZipFile(sys.argv[1]).namelist()
-               if n.startswith(sys.argv[3] + "/") and not n.endswith("/"))
-sys.exit(0 if names == open(sys.argv[2]).read().split() else 1)
-PY
+zip_is_folder "$release.zip" "$release"
 # The check that passed can fail: the built setup.exe carries no signature.
 osslsigncode verify -in "$build/package/setup.exe" -CAfile "$work/cert.pem" >/dev/null 2>&1 \
   && fail "osslsigncode verify passed an unsigned file"
+
+# One Wine server for all the releases below, which then start only the
+# package check each: the release command leaves running a server that it
+# did not start.
+release_wine wineserver -p && kept_server=1
+release_wine wine cmd /c exit </dev/null >/dev/null 2>&1
 
 # ---- broken packages: each refused with its message, nothing written
 payload=$work/payload
@@ -71,20 +109,24 @@ ini_with() {   # the sample setup.ini with one key's value changed, taken litera
 grep -q '^AppName=' "$src/payload/setup.ini" && grep -q '^APPFolderName=' "$src/payload/setup.ini" \
   || fail "the sample setup.ini has no AppName or APPFolderName line"
 
-run_case() {   # name, expected text, then the release command's options
+nothing_written() {   # case name, release folder
+  [ -e "$2" ] && fail "$1: the release folder was written"
+  [ -e "$2.zip" ] && fail "$1: the zip was written"
+  ls -d "$build"/release-staging.* >/dev/null 2>&1 && fail "$1: a staging folder was left in $build"
+  return 0
+}
+
+run_case() {   # name, expected text, then the release command's options; the folder is out-NAME or $release_name
   local name=$1 expected=$2
   shift 2
-  local out=$work/out-$name
-  if "$release_cmd" --no-build --out "$out" "$@" >"$work/case.txt" 2>&1; then
+  local out=$work/${release_name:-out-$name}
+  if "$release_cmd" --no-build --out "$out" "$@" >"$work/case.txt" 2>&1 </dev/null; then
     fail "$name: released, expected a refusal naming \"$expected\""
   else
     grep -qF -- "$expected" "$work/case.txt" || fail "$name: the message does not name \"$expected\": $(cat "$work/case.txt")"
     echo "refused: $name: $(head -n 1 "$work/case.txt")"
   fi
-  [ -e "$out" ] && fail "$name: the release folder was written"
-  [ -e "$out.zip" ] && fail "$name: the zip was written"
-  ls -d "$build"/release-staging.* >/dev/null 2>&1 && fail "$name: a staging folder was left in $build"
-  return 0
+  nothing_written "$name" "$out"
 }
 
 ini_with AppName Strandvue >"$work/plain.ini"
@@ -116,12 +158,130 @@ mkdir "$work/existing"
 grep -q "exists already" "$work/case.txt" || fail "existing folder: $(cat "$work/case.txt")"
 [ -z "$(ls -A "$work/existing")" ] && [ ! -e "$work/existing.zip" ] || fail "an existing release folder was written into"
 
-# ---- the same text in UTF-16 with its byte-order mark is accepted, from a vendor's payload
+# ---- payloads the zip or Windows would not ship as checked: a copy of the
+# good payload with one fault each
+break_payload() {   # case: $work/broken-payload is the good payload with the case's fault
+  local p=$work/broken-payload
+  rm -rf "$p" && cp -R "$payload" "$p"
+  case $1 in
+    file-link) ln -s Zerbex.exe "$p/readme.txt" ;;
+    folder-link) ln -s Translations "$p/Languages" ;;
+    link-outside) ln -s ../../cert.p12 "$p/Images/signer.bmp" ;;
+    link-to-root) ln -s / "$p/disk" ;;
+    named-pipe) mkfifo "$p/pipe" ;;
+    'a\b') echo x >"$p/a\b" ;;
+    'a\..\x.exe') echo x >"$p/a\..\x.exe" ;;
+    'x:y') echo x >"$p/x:y" ;;
+    trailing-dot) echo x >"$p/readme." ;;
+    trailing-blank) mkdir "$p/Docs " ;;
+    device-name) echo x >"$p/Images/con.bmp" ;;
+    superscript-device) echo x >"$p/COM$(printf '\xc2\xb9').log" ;;
+    control-character) echo x >"$p/read$(printf '\t')me.txt" ;;
+    not-utf8) echo x >"$p/Lis$(printf '\xf6')mich.txt" ;;   # Latin-1, as an old archive may give it
+    case-twins) cp "$p/Zerbex.exe" "$p/zerbex.exe" ;;
+    folder-case-twins) mkdir "$p/images" && echo x >"$p/images/a.bmp" ;;
+  esac
+}
+while IFS='|' read -r name expected; do
+  break_payload "$name"
+  release_name=broken run_case "$name" "$expected" --payload "$work/broken-payload" --ini "$work/plain.ini"
+done <<'CASES'
+file-link|readme.txt is a symbolic link (to Zerbex.exe)
+folder-link|Languages is a symbolic link (to Translations)
+link-outside|Images/signer.bmp is a symbolic link (to ../../cert.p12)
+link-to-root|disk is a symbolic link (to /)
+named-pipe|pipe is a named pipe
+a\b|Application/a\b" holds one of \ / :
+a\..\x.exe|Application/a\..\x.exe" holds one of \ / :
+x:y|Application/x:y" holds one of \ / :
+trailing-dot|Application/readme." ends in a dot or blank
+trailing-blank|Application/Docs " ends in a dot or blank
+device-name|Application/Images/con.bmp" is a device name
+superscript-device|Application/COM¹.log" is a device name
+control-character|Application/read␉me.txt" holds a control character
+not-utf8|mich.txt" is not UTF-8
+case-twins|"broken/Application/zerbex.exe" and "broken/Application/Zerbex.exe" differ only in letter case
+folder-case-twins|"broken/Application/images" and "broken/Application/Images" differ only in letter case
+CASES
+# A device file needs the right to make one.
+if mknod "$work/device-probe" c 1 3 2>/dev/null; then
+  rm "$work/device-probe"
+  break_payload none && mknod "$work/broken-payload/null" c 1 3
+  run_case device-file "null is a device file" --payload "$work/broken-payload" --ini "$work/plain.ini"
+else
+  echo "not tested: a device file in the payload (no right to make one here)"
+fi
+# The release folder's name: an option to the tools, or a device on Windows.
+release_name=-x run_case release-folder-dash "begins with -" --payload "$payload" --ini "$work/plain.ini"
+release_name=con run_case release-folder-device '"con" is a device name' --payload "$payload" --ini "$work/plain.ini"
+
+# ---- time stamps: none to be had, or one that does not verify, and the
+# release is refused; no time stamp without a signature
+run_case unreachable-time-stamps "did not time-stamp setup.exe" --payload "$payload" --ini "$work/plain.ini" \
+  --cert "$work/cert.p12" --password-file "$work/password.txt" --timestamp http://127.0.0.1:9/
+run_case untrusted-time-stamps "the time stamp of setup.exe does not verify" --payload "$payload" \
+  --ini "$work/plain.ini" --cert "$work/cert.p12" --password-file "$work/password.txt" --timestamp "$time_stamps"
+run_case time-stamp-unsigned "need --cert" --payload "$payload" --ini "$work/plain.ini" --timestamp "$time_stamps"
+run_case time-stamp-not-a-url "not \"-t\"" --payload "$payload" --ini "$work/plain.ini" \
+  --cert "$work/cert.p12" --password-file "$work/password.txt" --timestamp -t
+
+# ---- a release ended by a signal while it waits for a time stamp: the
+# signature step ends with it and nothing is left; one killed outright
+# leaves its staging folder to the next release, which removes it
+break_payload named-pipe   # refused after the staging folder is made
+for signal in TERM INT KILL; do
+  out=$work/interrupted-$signal
+  set -m   # its own process group, as a command started from a terminal
+  SSL_CERT_FILE=$work/authorities.pem "$release_cmd" --no-build --out "$out" --payload "$payload" \
+    --ini "$work/plain.ini" --cert "$work/cert.p12" --password-file "$work/password.txt" \
+    --timestamp "${time_stamps}hold" >"$work/case.txt" 2>&1 </dev/null &
+  pid=$!
+  set +m
+  if ! read -r -t 300 event <&3 || [ "$event" != held ]; then
+    fail "interrupted by $signal: the release never asked for a time stamp: $(cat "$work/case.txt")"
+    kill -KILL -- "-$pid"
+    wait "$pid"
+    continue
+  fi
+  case $signal in
+    TERM) kill -TERM "$pid" ;;   # kill PID, as a user or a service manager does
+    *) kill -"$signal" -- "-$pid" ;;   # Ctrl+C, or a runner's time-out: the whole process group
+  esac
+  if ! timeout 60 tail -s 0.2 --pid="$pid" -f /dev/null; then
+    fail "interrupted by $signal: the release goes on"
+    kill -KILL -- "-$pid"
+  fi
+  status=0
+  wait "$pid" || status=$?
+  expected_status=$((128 + $(kill -l "$signal")))
+  [ $status -eq $expected_status ] || fail "interrupted by $signal: exit status $status, not $expected_status"
+  read -r -t 60 event <&3 && [ "$event" = closed ] || fail "interrupted by $signal: the signature step goes on"
+  echo "interrupted by $signal: exit status $status"
+  if [ $signal = KILL ]; then
+    ls -d "$build/release-staging.$pid".* >/dev/null 2>&1 || fail "killed: no staging folder of the release was found"
+    [ -e "$out" ] || [ -e "$out.zip" ] && fail "killed: the release was written"
+    run_case after-kill "the payload: pipe is a named pipe" --payload "$work/broken-payload" --ini "$work/plain.ini"
+  else
+    nothing_written "interrupted by $signal" "$out"
+  fi
+done
+
+# ---- the same text in UTF-16 with its byte-order mark is accepted, from a
+# vendor's payload with names in other scripts and an empty folder; signed
+# without a time stamp, which the command says once
+mkdir "$payload/Leer" "$payload/Übersicht 管理"
+printf 'bytes \x00\xff\n' >"$payload/Übersicht 管理/Überblick.txt"
 ini_with AppName 'Strandvü' | utf16 >"$work/utf16.ini"
-if "$release_cmd" --no-build --out "$work/vendor" --payload "$payload" --ini "$work/utf16.ini" >"$work/case.txt" 2>&1; then
+if "$release_cmd" --no-build --out "$work/vendor" --payload "$payload" --ini "$work/utf16.ini" \
+   --cert "$work/cert.p12" --password-file "$work/password.txt" >"$work/case.txt" 2>&1 </dev/null; then
   cmp -s "$work/utf16.ini" "$work/vendor/setup.ini" || fail "the vendor's setup.ini was not shipped as given"
-  cmp -s "$build/setup.exe" "$work/vendor/setup.exe" || fail "the vendor's release does not ship the built setup.exe"
-  cmp -s "$payload/Zerbex.exe" "$work/vendor/Application/Zerbex.exe" || fail "the vendor's payload was not shipped"
+  osslsigncode remove-signature -in "$work/vendor/setup.exe" -out "$work/unsigned" >/dev/null 2>&1
+  cmp -s "$build/setup.exe" "$work/unsigned" || fail "the vendor's release does not ship the built setup.exe"
+  diff -r --no-dereference "$payload" "$work/vendor/Application" >"$work/diff.txt" 2>&1 \
+    || fail "the vendor's payload was not shipped as it is: $(head -n 5 "$work/diff.txt")"
+  zip_is_folder "$work/vendor.zip" "$work/vendor"
+  [ "$(grep -c "no time stamp" "$work/case.txt")" = 1 ] \
+    || fail "the release without --timestamp does not say once that the signatures expire: $(cat "$work/case.txt")"
 else
   fail "a UTF-16 setup.ini with a byte-order mark was refused: $(cat "$work/case.txt")"
 fi

@@ -127,6 +127,37 @@ TEST_F(SetupConfigTest, UnsafeNamesLeaveNoInstallPath)
     EXPECT_EQ(ExpectedInstallPath(L"QRT50X"), config.InstallPath);
 }
 
+TEST(PlainNameRule, TellsWhyANameIsNotPlain)
+{
+    const struct { const wchar_t* name; NameFault fault; } cases[] = {
+        {L"", NameFault::Empty},
+        {L"readme.", NameFault::TrailingDotOrBlank},
+        {L"readme ", NameFault::TrailingDotOrBlank},
+        {L"..", NameFault::TrailingDotOrBlank},
+        {L"..x", NameFault::LeadingDots},
+        {L"a\tb", NameFault::ControlCharacter},
+        {L"a\nb", NameFault::ControlCharacter},
+        {L"a\\b", NameFault::PathCharacter},
+        {L"x:y", NameFault::PathCharacter},
+        {L"a|b", NameFault::PathCharacter},
+        {L"con.txt", NameFault::DeviceName},
+        {L"LPT9", NameFault::DeviceName},
+        // Windows reads the superscript digits 1 to 3 after COM and LPT as digits.
+        {L"COM\u00B9", NameFault::DeviceName},
+        {L"com\u00B2.log", NameFault::DeviceName},
+        {L"LPT\u00B3 .x", NameFault::DeviceName},
+        {L"COM\u2074", NameFault::None},   // superscript four names no device
+        {L"COM\u00B9x", NameFault::None},
+        {L"readme.txt", NameFault::None},
+        {L".hidden", NameFault::None},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(static_cast<int>(c.fault), static_cast<int>(FindNameFault(c.name))) << c.name;
+        EXPECT_EQ(c.fault == NameFault::None, IsPlainName(c.name)) << c.name;
+    }
+}
+
 TEST(GetFolderOfPath, KeepsUpToTheLastBackslash)
 {
     const struct { const wchar_t* path; const wchar_t* folder; } cases[] = {

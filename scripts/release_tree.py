@@ -1,0 +1,127 @@
+#!/usr/bin/env python3
+"""The release command's work on the package folder as the file system has it.
+
+  release_tree.py kinds DIR             every entry below DIR is a folder or a
+                                        regular file; tells each other one
+  release_tree.py names DIR TOP LIST    the same, then writes to LIST the names
+                                        the zip will store (TOP, TOP/..., each
+                                        ended by a NUL byte) for the package
+                                        check to judge by setup's own rules
+  release_tree.py zip DIR TOP ZIP       writes ZIP from DIR under the top
+                                        folder TOP, then reads it back: its
+                                        names and contents must be the folder's
+
+Names are taken as the bytes the file system holds: nothing is decoded
+before the package check has said that every name is UTF-8. Exits 1 with one
+line per problem.
+"""
+import os
+import stat
+import sys
+import zipfile
+
+KINDS = [(stat.S_ISLNK, "a symbolic link"), (stat.S_ISCHR, "a device file"), (stat.S_ISBLK, "a device file"),
+         (stat.S_ISFIFO, "a named pipe"), (stat.S_ISSOCK, "a socket")]
+
+
+def shown(name):
+    """A name for a message: bytes that are not UTF-8 as \\xNN, control characters as their pictures."""
+    text = name.decode("utf-8", "backslashreplace")
+    return "".join(chr(0x2400 + ord(c)) if ord(c) < 0x20 else c for c in text)
+
+
+def walk(top):
+    """(relative name, lstat) of every entry below top, in name order, never following a link."""
+    pending = [b""]
+    while pending:
+        folder = pending.pop()
+        for name in sorted(os.listdir(os.path.join(top, folder) if folder else top)):
+            relative = os.path.join(folder, name) if folder else name
+            status = os.lstat(os.path.join(top, relative))
+            yield relative, status
+            if stat.S_ISDIR(status.st_mode):
+                pending.append(relative)
+
+
+def check_kinds(top):
+    """The entries of top; exits telling each one that is neither a folder nor a regular file."""
+    entries, problems = [], []
+    for relative, status in walk(top):
+        mode = status.st_mode
+        if stat.S_ISDIR(mode) or stat.S_ISREG(mode):
+            entries.append((relative, stat.S_ISDIR(mode)))
+            continue
+        kind = next((what for test, what in KINDS if test(mode)), "neither a file nor a folder")
+        if stat.S_ISLNK(mode):
+            kind += " (to %s)" % shown(os.readlink(os.path.join(top, relative)))
+        problems.append("%s is %s: a package holds only files and folders, which the zip stores as they are"
+                        % (shown(relative), kind))
+    if problems:
+        print("\n".join(problems))
+        sys.exit(1)
+    return entries
+
+
+def read_file(path):
+    descriptor = os.open(path, os.O_RDONLY | os.O_NOFOLLOW)
+    with os.fdopen(descriptor, "rb") as file:
+        return file.read()
+
+
+def make_zip(top, top_name, zip_path):
+    entries = check_kinds(top)
+    stored = {top_name + "/": None}
+    with zipfile.ZipFile(zip_path, "x", zipfile.ZIP_DEFLATED, strict_timestamps=False) as archive:
+        archive.write(top, top_name + "/")
+        for relative, is_folder in entries:
+            name = top_name + "/" + relative.decode("utf-8")   # the package check passed only UTF-8 names
+            path = os.path.join(top, relative)
+            if is_folder:
+                archive.write(path, name + "/")
+                stored[name + "/"] = None
+            else:
+                info = zipfile.ZipInfo.from_file(path, name, strict_timestamps=False)
+                info.compress_type = zipfile.ZIP_DEFLATED
+                stored[name] = read_file(path)
+                archive.writestr(info, stored[name])
+    compare(zip_path, stored)
+
+
+def compare(zip_path, stored):
+    """The zip as an extractor reads it: the same names, UTF-8 names flagged as such, the same bytes."""
+    problems = []
+    with zipfile.ZipFile(zip_path) as archive:
+        infos = archive.infolist()
+        names = [info.filename for info in infos]
+        if len(names) != len(set(names)):
+            problems.append("it stores a name twice")
+        for name in sorted(set(names) ^ set(stored)):
+            problems.append("%s is only in the %s" % (name, "zip" if name in names else "folder"))
+        for info in infos:
+            if not info.filename.isascii() and not info.flag_bits & 0x800:
+                problems.append("%s is not marked as a UTF-8 name" % info.filename)
+            if info.filename in stored and stored[info.filename] is not None:
+                if archive.read(info) != stored[info.filename]:
+                    problems.append("%s holds other bytes than the file" % info.filename)
+    if problems:
+        print("the zip differs from the checked folder: " + "; ".join(problems))
+        sys.exit(1)
+
+
+def main():
+    command, args = sys.argv[1], [os.fsencode(a) for a in sys.argv[2:]]
+    if command == "kinds" and len(args) == 1:
+        check_kinds(args[0])
+    elif command == "names" and len(args) == 3:
+        entries = check_kinds(args[0])
+        with open(args[2], "wb") as names:
+            names.write(b"".join(name + b"\0" for name in
+                                 [args[1]] + [args[1] + b"/" + relative for relative, _ in entries]))
+    elif command == "zip" and len(args) == 3:
+        make_zip(args[0], sys.argv[3], sys.argv[4])
+    else:
+        sys.exit(__doc__)
+
+
+if __name__ == "__main__":
+    main()

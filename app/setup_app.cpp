@@ -3,13 +3,35 @@
 #include "app/language_library.h"
 #include "app/platform_probes.h"
 #include "app/silent_uninstall.h"
+#include "config/compose.h"
 #include "config/process_flags.h"
 #include "engine/compatibility.h"
 #include "engine/install.h"
 #include "engine/removal_script.h"
+#include "engine/setup_log.h"
+#include "res/version.h"
 #include "wizard/setup_dlg.h"
 
 const wchar_t kInstanceMutexName[] = L"Strandvue";
+
+const wchar_t kUsageText[] =
+    L"setup.exe [s | quiet] [delpkg] [log=<file>]\n"
+    L"\n"
+    L"s\tinstall without the wizard\n"
+    L"quiet\tno window at all: the silent install, or with delpkg the silent uninstall\n"
+    L"delpkg\tuninstall (the removal wizard)\n"
+    L"log=<file>\tappend a log of this run to <file> (UTF-8)\n"
+    L"/? or help\tshow this text\n"
+    L"\n"
+    L"Switches take any letter case, with or without a leading / or -.\n"
+    L"\n"
+    L"Exit codes of the silent runs:\n"
+    L"0\tcomplete\n"
+    L"1603\tnot complete, or the package or setup.ini cannot be used\n"
+    L"1605\tnothing installed to remove\n"
+    L"1618\tanother setup is running\n"
+    L"1622\tthe log file cannot be opened; nothing was changed\n"
+    L"3010\tcomplete; a restart finishes it";
 
 namespace {
 
@@ -25,6 +47,48 @@ bool EqualsAsciiNoCase(const wchar_t* a, const wchar_t* b)
         if (ca == L'\0')
             return true;
     }
+}
+
+// True when text begins with prefix, ignoring the case of ASCII letters.
+bool StartsWithAsciiNoCase(const wchar_t* text, const wchar_t* prefix)
+{
+    for (; *prefix != L'\0'; ++text, ++prefix)
+    {
+        wchar_t ct = (*text >= L'A' && *text <= L'Z') ? *text + (L'a' - L'A') : *text;
+        if (ct != *prefix)
+            return false;
+    }
+    return true;
+}
+
+// The first lines of a log: who runs, on what, in which languages.
+void LogStartUp()
+{
+    wchar_t number[8][16];
+    LogLine({L"Setup " SETUP_PRODUCT_NAME " " SETUP_VERSION_TEXT " started: ", GetCommandLineW()});
+    OSVERSIONINFOEXW version = {};
+    version.dwOSVersionInfoSize = sizeof(version);
+    if (GetVersionExW(reinterpret_cast<OSVERSIONINFOW*>(&version)))
+        LogLine({L"Windows ", Decimal(version.dwMajorVersion, number[0]), L".",
+                 Decimal(version.dwMinorVersion, number[1]), L" build ", Decimal(version.dwBuildNumber, number[2]),
+                 version.szCSDVersion[0] != L'\0' ? L" " : L"", version.szCSDVersion,
+                 IsRunningUnderWow64() ? L", 64-bit (setup runs under WOW64)" : L", 32-bit"});
+    LogLine({L"Languages: system ", Decimal(GetSystemDefaultLangID(), number[3]), L", user ",
+             Decimal(GetUserDefaultLangID(), number[4]), L", system UI ",
+             Decimal(GetSystemDefaultUILanguage(), number[5]), L", user UI ",
+             Decimal(GetUserDefaultUILanguage(), number[6])});
+}
+
+const wchar_t* RunModeName(RunMode mode)
+{
+    switch (mode)
+    {
+    case RunMode::InstallWizard: return L"install wizard";
+    case RunMode::UninstallWizard: return L"uninstall wizard";
+    case RunMode::SilentInstall: return L"silent install";
+    case RunMode::SilentUninstall: return L"silent uninstall";
+    }
+    return L"";
 }
 
 void LowerAsciiInPlace(wchar_t* text)
@@ -47,6 +111,14 @@ void CSetupCommandLineInfo::ParseParam(const wchar_t* pszParam, BOOL, BOOL)
         m_bSilent = 1;
     else if (EqualsAsciiNoCase(pszParam, L"quiet"))
         m_bQuiet = 1;
+    else if (EqualsAsciiNoCase(pszParam, L"?") || EqualsAsciiNoCase(pszParam, L"help"))
+        m_bHelp = 1;
+    else if (StartsWithAsciiNoCase(pszParam, L"log="))
+    {
+        // A path that does not fit is not cut: the log is then not opened.
+        m_bLog = 1;
+        Compose(m_szLogFile, {pszParam + 4});
+    }
 }
 
 RunMode ChooseRunMode(const CSetupCommandLineInfo& info)
@@ -60,6 +132,26 @@ RunMode ChooseRunMode(const CSetupCommandLineInfo& info)
 
 BOOL CSetupApp::InitInstance()
 {
+    // The switches come first: "/?" asks only for the usage box, and the log
+    // must be open before anything happens that it should tell.
+    CSetupCommandLineInfo cmdInfo;
+    ParseCommandLine(cmdInfo);
+    const RunMode mode = ChooseRunMode(cmdInfo);
+    if (cmdInfo.m_bHelp)
+    {
+        // Asked for explicitly, so shown even with the silent switches.
+        MessageBoxW(nullptr, kUsageText, L"" SETUP_PRODUCT_NAME " Setup", MB_OK | MB_ICONINFORMATION);
+        m_nExitCode = kExitComplete;
+        return FALSE;
+    }
+    if (cmdInfo.m_bLog && !OpenSetupLog(cmdInfo.m_szLogFile))
+    {
+        m_nExitCode = kExitLogNotOpened;
+        return FALSE;
+    }
+    LogStartUp();
+    LogLine({L"Run mode: ", RunModeName(mode)});
+
     // 1. and 2. A second instance does nothing at all. One call both tests
     // and creates, so two setups started together cannot both pass: the
     // second gets the first one's mutex with ERROR_ALREADY_EXISTS, or
@@ -72,6 +164,7 @@ BOOL CSetupApp::InitInstance()
         if (m_hMutex != nullptr)
             CloseHandle(m_hMutex);
         m_hMutex = nullptr;
+        LogLine({L"Another setup is running: this one changes nothing."});
         m_nExitCode = kExitAlreadyRunning;
         return FALSE;
     }
@@ -89,14 +182,12 @@ BOOL CSetupApp::InitInstance()
     {
         // Without its own folder every source path would be relative to
         // whatever folder is current: do nothing rather than guess.
+        LogLine({L"The folder of setup.exe cannot be told: nothing is done."});
         m_nExitCode = kExitInstallFailure;
         return FALSE;
     }
 
-    // 4.
-    CSetupCommandLineInfo cmdInfo;
-    ParseCommandLine(cmdInfo);
-    const RunMode mode = ChooseRunMode(cmdInfo);
+    // 4. (the switches were read first)
     // The windowless runs show no window of any kind, the system's own boxes
     // included (a drive without its disk, a file that cannot be opened).
     if (mode == RunMode::SilentInstall || mode == RunMode::SilentUninstall)
@@ -110,18 +201,25 @@ BOOL CSetupApp::InitInstance()
 
     // 7.
     ReadSetupConfig(moduleDir, m_config);
+    LogLine({L"Package folder: ", moduleDir});
+    LogLine({L"Install folder: ", m_config.InstallPath[0] != L'\0' ? m_config.InstallPath
+                                                                   : L"(none: setup.ini names no usable folder)"});
 
     // 8. "delpkg" wins over "s"; "quiet" makes the run windowless. The
     // windowless runs load no language library and show no window.
     m_bUninstall = (mode == RunMode::UninstallWizard || mode == RunMode::SilentUninstall) ? 1 : 0;
     if (mode == RunMode::SilentInstall)
     {
-        m_nExitCode = RunSilentInstall(moduleDir) ? kExitComplete : kExitInstallFailure;
+        PackageCheck outcome;
+        bool complete = RunSilentInstall(moduleDir, &outcome);
+        m_nExitCode = !complete ? kExitInstallFailure : outcome.restartNeeded ? kExitRestartRequired : kExitComplete;
         return FALSE;
     }
     if (mode == RunMode::SilentUninstall)
     {
         m_nExitCode = RunSilentUninstall(m_config);
+        if (m_nExitCode == kExitNothingInstalled)
+            LogLine({L"Nothing to remove: no installation of this product in the install folder."});
         m_bRemovalCompleted = (m_nExitCode == kExitComplete) ? 1 : 0;
         return FALSE;
     }
@@ -130,7 +228,10 @@ BOOL CSetupApp::InitInstance()
     // window is shown and nothing is reported.
     g_hLanguageLib = LoadLanguageLibrary(modulePath);
     if (g_hLanguageLib == nullptr)
+    {
+        LogLine({L"No language library could be loaded: the wizard cannot show its window."});
         return FALSE;
+    }
 
     // 10. to 12.
     {
@@ -163,5 +264,8 @@ int CSetupApp::ExitInstance()
     // entries, shortcuts and service would stay behind for a folder gone.
     if (m_bUninstall && m_bRemovalCompleted)
         RunSelfRemovalScript(m_config);
+    wchar_t code[16];
+    LogLine({L"Exit code: ", Decimal(static_cast<unsigned long>(m_nExitCode), code)});
+    CloseSetupLog();
     return CWinApp::ExitInstance();
 }

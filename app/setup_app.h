@@ -9,12 +9,18 @@ constexpr int kExitComplete = 0;
 constexpr int kExitInstallFailure = 1603;    // ERROR_INSTALL_FAILURE
 constexpr int kExitNothingInstalled = 1605;  // ERROR_UNKNOWN_PRODUCT
 constexpr int kExitAlreadyRunning = 1618;    // ERROR_INSTALL_ALREADY_RUNNING
+constexpr int kExitLogNotOpened = 1622;      // ERROR_INSTALL_LOG_FAILURE
+constexpr int kExitRestartRequired = 3010;   // ERROR_SUCCESS_REBOOT_REQUIRED
+
+// The usage text of "/?": the switches and the exit codes.
+extern const wchar_t kUsageText[];
 
 // The name of the single-instance mutex.
 extern const wchar_t kInstanceMutexName[];
 
-// The switches of the command line: "delpkg" (uninstall), "s" (silent) and
-// "quiet" (windowless), whole arguments, ignoring case.
+// The switches of the command line: "delpkg" (uninstall), "s" (silent),
+// "quiet" (windowless), "log=<file>" (the setup log) and "?" or "help" (the
+// usage box), ignoring case; a leading "/" or "-" is taken off before.
 class CSetupCommandLineInfo : public CCommandLineInfo
 {
 public:
@@ -25,6 +31,9 @@ public:
     int m_bDelPkg = 0;
     int m_bSilent = 0;
     int m_bQuiet = 0;
+    int m_bHelp = 0;
+    int m_bLog = 0;                       // "log=" was given
+    wchar_t m_szLogFile[MAX_PATH] = L"";  // its file; empty when it does not fit
 };
 
 enum class RunMode { InstallWizard, UninstallWizard, SilentInstall, SilentUninstall };

@@ -10,6 +10,8 @@
 #include "engine/process.h"
 #include "engine/registration.h"
 #include "engine/service_tool.h"
+#include "engine/setup_log.h"
+#include "res/english_texts.h"
 #include "engine/shortcuts.h"
 
 namespace {
@@ -27,26 +29,78 @@ bool ClearReadOnly(const wchar_t* path)
     return SetFileAttributesW(path, attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL);
 }
 
+enum class Copied { Done, AtRestart, Failed };
+
+// A copy that fails because another program holds the target open.
+bool IsInUse(DWORD error)
+{
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION || error == ERROR_USER_MAPPED_FILE;
+}
+
+// The target is held open by another program: the new file is copied beside
+// it and takes its place at the next restart. The temporary name comes from
+// GetTempFileNameW, which creates the file new, so no other run (nor an
+// earlier one still waiting for its restart) can have it; the rename at the
+// restart consumes it. Anything that fails removes the temporary file.
+Copied ReplaceAtRestart(const wchar_t* source, const wchar_t* target)
+{
+    wchar_t folder[MAX_PATH];
+    wchar_t temporary[MAX_PATH];
+    const wchar_t* name = wcsrchr(target, L'\\');
+    if (name == nullptr || !Compose(folder, {target}))
+        return Copied::Failed;
+    folder[name - target] = L'\0';
+    // GetTempFileNameW needs room for its 14 characters of name.
+    if (wcslen(folder) >= MAX_PATH - 14 || GetTempFileNameW(folder, L"stv", 0, temporary) == 0)
+        return Copied::Failed;
+    bool scheduled = CopyFileW(source, temporary, FALSE) && ClearReadOnly(temporary) && ClearReadOnly(target) &&
+                     MoveFileExW(temporary, target, MOVEFILE_DELAY_UNTIL_REBOOT | MOVEFILE_REPLACE_EXISTING);
+    if (!scheduled)
+    {
+        wchar_t error[16];
+        LogLine({L"Could not prepare the replacement at restart: error ", Decimal(GetLastError(), error)});
+        DeleteFileW(temporary);
+        return Copied::Failed;
+    }
+    LogLine({L"In use by another program, replaced at the next restart: ", target, L" (new file ", temporary, L")"});
+    return Copied::AtRestart;
+}
+
 // Copies one file, overwriting an earlier one. A path that cannot be
 // composed is not copied; a missing source fails the copy and changes
 // nothing. Installed files are never read-only: the copy takes the
 // attribute from a CD or a read-only share, and Windows refuses to overwrite
 // a read-only file, which would fail the next install over this one. Only
-// the target is touched, never the source.
-bool CopyOne(Parts from, Parts to)
+// the target is touched, never the source. A target in use is replaced at
+// the next restart.
+Copied CopyOne(Parts from, Parts to)
 {
     wchar_t source[MAX_PATH];
     wchar_t target[MAX_PATH];
     if (!Compose(source, from) || !Compose(target, to))
-        return false;
-    if (!CopyFileW(source, target, FALSE))
     {
-        // A read-only file from an earlier install or someone else: cleared,
-        // then the copy is tried once more.
-        if (GetLastError() != ERROR_ACCESS_DENIED || !ClearReadOnly(target) || !CopyFileW(source, target, FALSE))
-            return false;
+        LogLine({L"A path of the payload is too long: not copied."});
+        return Copied::Failed;
     }
-    return ClearReadOnly(target);
+    bool copied = CopyFileW(source, target, FALSE);
+    DWORD error = copied ? ERROR_SUCCESS : GetLastError();
+    // A read-only file from an earlier install or someone else: cleared,
+    // then the copy is tried once more.
+    if (!copied && error == ERROR_ACCESS_DENIED && ClearReadOnly(target))
+    {
+        copied = CopyFileW(source, target, FALSE);
+        error = copied ? ERROR_SUCCESS : GetLastError();
+    }
+    if (!copied && IsInUse(error) && PathExists(source))
+        return ReplaceAtRestart(source, target);
+    wchar_t code[16];
+    if (!copied || !ClearReadOnly(target))
+    {
+        LogLine({L"Could not copy ", source, L" to ", target, L": error ", Decimal(error, code)});
+        return Copied::Failed;
+    }
+    LogLine({L"Copied ", target});
+    return Copied::Done;
 }
 
 // Creates one folder level; an existing folder counts as created.
@@ -58,41 +112,70 @@ bool MakeFolder(Parts parts)
     return CreateDirectoryW(folder, nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
 }
 
+// Logs a step's outcome and returns it.
+bool LogStep(const wchar_t* step, bool done)
+{
+    LogLine({step, done ? L": done" : L": FAILED"});
+    return done;
+}
+
+// Logs why an install failed, in the failure screen's words.
+void LogFailure(const wchar_t* what, const PackageCheck& outcome)
+{
+    wchar_t reason[1024];
+    EnglishFailureReason(outcome, reason);
+    LogLine({what, reason});
+}
+
 }  // namespace
 
-bool CopyPayload(const wchar_t* sourceDir, const SetupConfig& config)
+bool CopyPayload(const wchar_t* sourceDir, const SetupConfig& config, bool* restartNeeded)
 {
     const wchar_t* dir = config.InstallPath;
     const wchar_t* exe = config.APPFileName;
+    if (restartNeeded != nullptr)
+        *restartNeeded = false;
     if (dir[0] == L'\0')
         return false;
 
     bool complete = true;
+    bool atRestart = false;
+    // A required file counts once it is copied or waits for the restart.
+    auto required = [&](Parts from, Parts to) {
+        Copied result = CopyOne(from, to);
+        atRestart |= result == Copied::AtRestart;
+        complete &= result != Copied::Failed;
+    };
     if (!FolderExists(dir))
         CreateDirectoryW(dir, nullptr);
     complete &= MakeFolder({dir, L"\\Uninstall"});
 
-    complete &= CopyOne({sourceDir, L"setup.exe"}, {dir, L"\\Uninstall\\setup.exe"});
-    complete &= CopyOne({sourceDir, L"setup.ini"}, {dir, L"\\Uninstall\\setup.ini"});
+    required({sourceDir, L"setup.exe"}, {dir, L"\\Uninstall\\setup.exe"});
+    required({sourceDir, L"setup.ini"}, {dir, L"\\Uninstall\\setup.ini"});
 
     complete &= MakeFolder({dir, L"\\Translations"});
     for (const wchar_t* name : TranslationFiles)
-        complete &= CopyOne({sourceDir, L"Application\\Translations\\", name}, {dir, L"\\Translations\\", name});
+        required({sourceDir, L"Application\\Translations\\", name}, {dir, L"\\Translations\\", name});
     for (const wchar_t* name : SetupLibraries)
-        complete &= CopyOne({sourceDir, name}, {dir, L"\\Uninstall\\", name});
+        required({sourceDir, name}, {dir, L"\\Uninstall\\", name});
 
-    complete &= CopyOne({sourceDir, L"setup.ini"}, {dir, L"\\setup.ini"});
-    complete &= CopyOne({sourceDir, L"Application\\mingwm10.dll"}, {dir, L"\\mingwm10.dll"});
-    complete &= exe[0] != L'\0' && CopyOne({sourceDir, L"Application\\", exe}, {dir, L"\\", exe});
+    required({sourceDir, L"setup.ini"}, {dir, L"\\setup.ini"});
+    required({sourceDir, L"Application\\mingwm10.dll"}, {dir, L"\\mingwm10.dll"});
+    if (exe[0] != L'\0')
+        required({sourceDir, L"Application\\", exe}, {dir, L"\\", exe});
+    else
+        complete = false;
 
     // Images are optional: a missing one is not copied, and that is no failure.
     complete &= MakeFolder({dir, L"\\Images"});
     for (const wchar_t* name : ImageFiles)
-        CopyOne({sourceDir, L"Application\\", name}, {dir, L"\\", name});
+        atRestart |= CopyOne({sourceDir, L"Application\\", name}, {dir, L"\\", name}) == Copied::AtRestart;
 
     if (g_bIsNT6)
-        complete &= CopyOne({sourceDir, L"Application\\Zerbex.exe"}, {dir, L"\\Zerbex.exe"});
+        required({sourceDir, L"Application\\Zerbex.exe"}, {dir, L"\\Zerbex.exe"});
 
+    if (restartNeeded != nullptr)
+        *restartNeeded = atRestart;
     return complete && FolderExists(dir);
 }
 
@@ -100,25 +183,33 @@ bool RunInstall(const wchar_t* sourceDir, const SetupConfig& config, PackageChec
 {
     PackageCheck check;
     PackageCheck& result = outcome != nullptr ? *outcome : check;
+    result.restartNeeded = false;
     // Before the first change to the machine: a package that is not complete,
     // a configuration that names no safe folder (an empty one would mean a
     // drive root) or a folder that other software already uses would leave
     // a Programs-list entry and shortcuts for a program that is not there.
     if (!CheckInstall(sourceDir, config, result))
+    {
+        LogFailure(L"The package check refused the install: ", result);
         return false;
+    }
+    LogLine({L"The package check passed."});
     const wchar_t* dir = config.InstallPath;
 
     if (g_bIsNT6)
         StopAndRemoveService(dir, true);
     CloseRunningApp(config.AppName);
-    bool complete = CopyPayload(sourceDir, config);
+    bool complete = CopyPayload(sourceDir, config, &result.restartNeeded);
     if (!complete)
+    {
         result.problem = PackageProblem::CopyFailed;
-    complete &= RegisterInstallation(config);
+        LogFailure(L"Copying the payload failed: ", result);
+    }
+    complete &= LogStep(L"Programs-list registration", RegisterInstallation(config));
 
     // The service is part of the installation on NT 6.x: without it the
     // install stops here, before the shortcuts.
-    if (g_bIsNT6 && !InstallService(dir))
+    if (g_bIsNT6 && !LogStep(L"Service install", InstallService(dir)))
         return false;
 
     wchar_t appPath[MAX_PATH];
@@ -131,19 +222,25 @@ bool RunInstall(const wchar_t* sourceDir, const SetupConfig& config, PackageChec
     }
     if (Compose(uninstaller, {dir, L"\\Uninstall\\setup.exe"}))
         CreateProgramsShortcut(config.AppName, uninstaller, L"Uninstall", L"delpkg");
+    LogLine({L"Shortcuts made."});
 
     if (g_bIsNT6 && haveAppPath)
         WriteCompatibilityMarker(appPath);
+    if (complete && result.restartNeeded)
+        LogLine({L"" TEXT_INSTALL_RESTART});
     return complete;
 }
 
-bool RunSilentInstall(const wchar_t* sourceDir)
+bool RunSilentInstall(const wchar_t* sourceDir, PackageCheck* outcome)
 {
     SetFailureMessagesShown(false);   // no window at all; the exit code tells
     SetupConfig config;
     ReadSetupConfig(sourceDir, config);
-    bool complete = RunInstall(sourceDir, config);
-    if (config.LaunchAPInSilentMode)
+    PackageCheck check;
+    PackageCheck& result = outcome != nullptr ? *outcome : check;
+    bool complete = RunInstall(sourceDir, config, &result);
+    // Not while files of the old version wait for the restart.
+    if (config.LaunchAPInSilentMode && !result.restartNeeded)
         LaunchInstalledApp(sourceDir, &config);
     return complete;
 }

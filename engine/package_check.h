@@ -19,6 +19,9 @@ struct PackageCheck
 {
     PackageProblem problem;
     wchar_t detail[MAX_PATH];
+    // Set by the install: files held by other programs wait for the next
+    // restart to be replaced (the install is complete only after it).
+    bool restartNeeded;
 };
 
 // Every required source file of the layout (the NT 6.x layout adds the

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "config/compose.h"
+#include "engine/setup_log.h"
 
 namespace {
 constexpr UINT kCloseAnswerMs = 5000;   // how long a window may take to handle WM_CLOSE
@@ -33,10 +34,15 @@ bool LaunchProcess(wchar_t* commandLine, const wchar_t* workingFolder, bool show
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = show ? SW_SHOW : SW_HIDE;
 
+    LogLine({L"Starting ", commandLine, L" in ", workingFolder});
     if (!CreateProcessW(nullptr, commandLine, nullptr, nullptr, FALSE,
                         NORMAL_PRIORITY_CLASS | CREATE_DEFAULT_ERROR_MODE, nullptr, workingFolder, &startup,
                         &process))
+    {
+        wchar_t error[16];
+        LogLine({L"Could not start it: error ", Decimal(GetLastError(), error)});
         return false;
+    }
     // Nobody waits on the process: the handles serve only as the success flag.
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);

@@ -19,6 +19,15 @@ add_wine_test(e2e.silent.win32.german ARCH 32 VERSION winxp LOCALE de_DE PACKAGE
   ENV ${PKG} "E2E_INSTALL_DIR=C:\\Programme\\QRT50X" E2E_NT6=0
   COMMAND ${E2E} --gtest_filter=SilentInstall.InstallsTheTargetLayout:Uninstall.RemovesEverythingOfTheInstallation)
 
+# What an administrator's deployment sees: the log, files in use replaced at
+# the restart, the usage box.
+add_wine_test(e2e.admin.win64.nt6 ARCH 64 VERSION win7 PACKAGE ON
+  ENV ${PKG} "E2E_INSTALL_DIR=C:\\Program Files (x86)\\QRT50X" E2E_WOW64=1 E2E_NT6=1
+  COMMAND ${E2E} --gtest_filter=AdminLog.*:RestartReplace.*)
+add_wine_test(e2e.admin.win32.nt5 ARCH 32 VERSION winxp PACKAGE ON
+  ENV ${PKG} "E2E_INSTALL_DIR=C:\\Program Files\\QRT50X" E2E_NT6=0
+  COMMAND ${E2E} --gtest_filter=AdminLog.*:RestartReplace.*)
+
 # setup.exe started from a folder others can write to: planted libraries,
 # simultaneous starts, the working folder of what it starts. The wizard runs
 # on the scenario's screen.

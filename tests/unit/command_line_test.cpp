@@ -17,6 +17,15 @@ Flags Parse(std::vector<const wchar_t*> args)
     return {info.m_bDelPkg, info.m_bSilent};
 }
 
+// Parses args as setup.exe's command line; shown gets them for messages.
+void ParseAll(std::vector<const wchar_t*> args, CSetupCommandLineInfo& info, std::wstring& shown)
+{
+    for (const wchar_t* a : args)
+        shown += std::wstring(a) + L" ";
+    args.insert(args.begin(), L"setup.exe");
+    CWinApp::ParseArguments(info, static_cast<int>(args.size()), args.data());
+}
+
 }  // namespace
 
 TEST(CommandLine, Switches)
@@ -73,14 +82,42 @@ TEST(CommandLine, RunModes)
     };
     for (const auto& c : cases)
     {
-        std::vector<const wchar_t*> args = c.args;
-        args.insert(args.begin(), L"setup.exe");
         CSetupCommandLineInfo info;
-        CWinApp::ParseArguments(info, static_cast<int>(args.size()), args.data());
         std::wstring shown;
-        for (const wchar_t* a : c.args)
-            shown += std::wstring(a) + L" ";
+        ParseAll(c.args, info, shown);
         EXPECT_EQ(c.quiet, info.m_bQuiet) << testing::PrintToString(shown);
         EXPECT_EQ(static_cast<int>(c.mode), static_cast<int>(ChooseRunMode(info))) << testing::PrintToString(shown);
+    }
+}
+
+// "log=<file>" and "?" / "help" are read like the other switches; the file
+// is the rest of the argument, and a file name too long is not cut.
+TEST(CommandLine, LogAndHelp)
+{
+    const std::wstring tooLong = L"log=C:\\" + std::wstring(MAX_PATH, L'x');
+    const struct { std::vector<const wchar_t*> args; int help; int log; const wchar_t* file; } cases[] = {
+        {{}, 0, 0, L""},
+        {{L"/?"}, 1, 0, L""},
+        {{L"-?"}, 1, 0, L""},
+        {{L"?"}, 1, 0, L""},
+        {{L"HELP"}, 1, 0, L""},
+        {{L"/Help", L"s"}, 1, 0, L""},
+        {{L"helpme"}, 0, 0, L""},
+        {{L"log=C:\\logs\\setup.log"}, 0, 1, L"C:\\logs\\setup.log"},
+        {{L"/LOG=C:\\a b\\Ü.log", L"s"}, 0, 1, L"C:\\a b\\Ü.log"},
+        {{L"-Log=x.log"}, 0, 1, L"x.log"},
+        {{L"log="}, 0, 1, L""},
+        {{L"log"}, 0, 0, L""},
+        {{L"logfile=x"}, 0, 0, L""},
+        {{tooLong.c_str()}, 0, 1, L""},
+    };
+    for (const auto& c : cases)
+    {
+        CSetupCommandLineInfo info;
+        std::wstring shown;
+        ParseAll(c.args, info, shown);
+        EXPECT_EQ(c.help, info.m_bHelp) << testing::PrintToString(shown);
+        EXPECT_EQ(c.log, info.m_bLog) << testing::PrintToString(shown);
+        EXPECT_EQ(std::wstring(c.file), info.m_szLogFile) << testing::PrintToString(shown);
     }
 }

@@ -1,0 +1,138 @@
+#include "engine/setup_log.h"
+
+#include <windows.h>
+#include <wchar.h>
+
+#include "config/compose.h"
+#include "res/english_texts.h"
+
+namespace {
+
+HANDLE g_log = INVALID_HANDLE_VALUE;
+
+bool WriteAll(HANDLE file, const char* bytes, DWORD size)
+{
+    DWORD written = 0;
+    return WriteFile(file, bytes, size, &written, nullptr) && written == size;
+}
+
+// A file that is only itself: not a link, not a device, no second name.
+bool IsPlainLogFile(HANDLE file)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    return GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info) &&
+           (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
+           info.nNumberOfLinks == 1;
+}
+
+}  // namespace
+
+bool OpenSetupLog(const wchar_t* path)
+{
+    CloseSetupLog();
+    if (path == nullptr || path[0] == L'\0')
+        return false;
+    // Appending only: each write lands at the end, whoever else writes. The
+    // reparse point is opened itself, never followed, so that a link planted
+    // where the log should be is refused rather than written through.
+    HANDLE file = CreateFileW(path, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    LARGE_INTEGER size = {};
+    bool usable = IsPlainLogFile(file) && GetFileSizeEx(file, &size) &&
+                  (size.QuadPart != 0 || WriteAll(file, "\xEF\xBB\xBF", 3));
+    if (!usable)
+    {
+        CloseHandle(file);
+        return false;
+    }
+    g_log = file;
+    return true;
+}
+
+void CloseSetupLog()
+{
+    if (g_log != INVALID_HANDLE_VALUE)
+        CloseHandle(g_log);
+    g_log = INVALID_HANDLE_VALUE;
+}
+
+bool IsSetupLogOpen()
+{
+    return g_log != INVALID_HANDLE_VALUE;
+}
+
+void LogLine(std::initializer_list<const wchar_t*> parts)
+{
+    if (g_log == INVALID_HANDLE_VALUE)
+        return;
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    wchar_t stamp[64];
+    swprintf(stamp, 64, L"%04u-%02u-%02u %02u:%02u:%02u.%03u [%lu] ", now.wYear, now.wMonth, now.wDay,
+             now.wHour, now.wMinute, now.wSecond, now.wMilliseconds, GetCurrentProcessId());
+
+    // The whole line is built first and written at once, however long its
+    // parts: a path is never cut, and a line is never split between writes.
+    auto utf8Size = [](const wchar_t* text) {
+        return text == nullptr || text[0] == L'\0'
+                   ? 0
+                   : WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(wcslen(text)), nullptr, 0, nullptr,
+                                         nullptr);
+    };
+    size_t total = utf8Size(stamp) + 2;
+    for (const wchar_t* part : parts)
+        total += utf8Size(part);
+    char* line = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, total));
+    if (line == nullptr)
+        return;
+    size_t used = 0;
+    auto append = [&](const wchar_t* text) {
+        int size = utf8Size(text);
+        if (size > 0)
+            used += WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(wcslen(text)), line + used, size,
+                                        nullptr, nullptr);
+    };
+    append(stamp);
+    for (const wchar_t* part : parts)
+        append(part);
+    line[used++] = '\r';
+    line[used++] = '\n';
+    WriteAll(g_log, line, static_cast<DWORD>(used));
+    HeapFree(GetProcessHeap(), 0, line);
+}
+
+const wchar_t* Decimal(unsigned long number, wchar_t (&digits)[16])
+{
+    swprintf(digits, 16, L"%lu", number);
+    return digits;
+}
+
+void EnglishFailureReason(const PackageCheck& outcome, wchar_t (&reason)[1024])
+{
+    reason[0] = L'\0';
+    const wchar_t* text = nullptr;
+    switch (outcome.problem)
+    {
+    case PackageProblem::MissingFile: text = L"" TEXT_FAIL_MISSING_FILE; break;
+    case PackageProblem::UnsafeSetting: text = L"" TEXT_FAIL_SETTING; break;
+    case PackageProblem::ForeignFolder: text = L"" TEXT_FAIL_FOREIGN_FOLDER; break;
+    case PackageProblem::CopyFailed: text = L"" TEXT_FAIL_COPY; break;
+    case PackageProblem::None: return;
+    }
+    // The detail goes where %1 stands, as on the failure screen.
+    wchar_t head[1024];
+    if (!Compose(head, {text}))
+        return;
+    if (wchar_t* mark = wcsstr(head, L"%1"))
+    {
+        *mark = L'\0';
+        Compose(reason, {head, outcome.detail, text + (mark - head) + 2});
+    }
+    else
+    {
+        Compose(reason, {head});
+    }
+}

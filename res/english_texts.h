@@ -1,0 +1,12 @@
+// The English texts that the program itself uses besides the English
+// language library: the reasons of a failed install, which the setup log
+// writes in English whatever the user's language. Plain #defines: the
+// resource compiler reads this file too, so the library and the log can
+// never say different things.
+#pragma once
+
+#define TEXT_FAIL_MISSING_FILE   "The installation package is missing the file %1."
+#define TEXT_FAIL_SETTING        "The setting %1 in setup.ini cannot be used."
+#define TEXT_FAIL_FOREIGN_FOLDER "The folder %1 belongs to other software. Nothing was installed."
+#define TEXT_FAIL_COPY           "Files could not be copied. Close running programs and try again."
+#define TEXT_INSTALL_RESTART     "Restart the computer to complete the installation."

@@ -1,0 +1,257 @@
+// What a deployment tool and its administrator see of the real setup.exe:
+// the log of "log=<file>", files in use replaced at the next restart with
+// 3010, and the usage box of "/?" (see install_fixture.h).
+#include "tests/e2e/install_fixture.h"
+
+#include <functional>
+
+namespace {
+
+class AdminLog : public InstallFixture
+{
+protected:
+    // The lines that the runs since offset added to the log, checked for
+    // their time stamp and process id; the bytes must be UTF-8.
+    static std::vector<std::string> NewLines(const std::string& bytes, size_t offset)
+    {
+        std::vector<std::string> lines;
+        for (size_t end; (end = bytes.find("\r\n", offset)) != std::string::npos; offset = end + 2)
+        {
+            std::string line = bytes.substr(offset, end - offset);
+            unsigned y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, ms = 0, pid = 0;
+            int text = 0;
+            EXPECT_EQ(8, sscanf(line.c_str(), "%4u-%2u-%2u %2u:%2u:%2u.%3u [%u] %n", &y, &mo, &d, &h, &mi, &s, &ms,
+                                &pid, &text))
+                << "no time stamp: " << line;
+            EXPECT_TRUE(y >= 2000 && mo >= 1 && mo <= 12 && d >= 1 && d <= 31 && h < 24 && mi < 60 && s < 61)
+                << line;
+            EXPECT_NE(0, MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, line.c_str(), -1, nullptr, 0))
+                << "not UTF-8: " << line;
+            lines.push_back(line.substr(text));
+        }
+        EXPECT_EQ(offset, bytes.size()) << "the log ends with a whole line";
+        return lines;
+    }
+
+    static std::string Utf8(const std::wstring& text)
+    {
+        std::string out(text.size() * 3 + 1, '\0');
+        int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, &out[0], static_cast<int>(out.size()),
+                                       nullptr, nullptr);
+        out.resize(size > 0 ? size - 1 : 0);
+        return out;
+    }
+
+    static bool HasLine(const std::vector<std::string>& lines, const std::string& part)
+    {
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const std::string& line) { return line.find(part) != std::string::npos; });
+    }
+};
+
+}  // namespace
+
+// One log file for a row of silent runs: each run appends its lines, with its
+// reason and its exit code, and the file keeps one byte-order mark.
+TEST_F(AdminLog, SilentRunsAppendWhatTheyDidAndWhy)
+{
+    // Outside the work folder, which each case cleans.
+    const std::wstring logs = L"C:\\Setup Logs ü";
+    const std::wstring log = logs + L"\\setup.log";
+    RemoveTree(logs);
+    ASSERT_TRUE(CreateDirectoryW(logs.c_str(), nullptr));
+    HANDLE mutex = nullptr;
+    struct Case
+    {
+        const char* what;
+        std::function<std::wstring()> prepare;   // gives the package to run, as the case needs it
+        std::wstring args;
+        long exitCode;
+        std::vector<std::string> lines;          // each in some new line of the log
+    };
+    const std::string dirText = Utf8(dir);
+    const std::vector<Case> cases = {
+        {"a complete install", [&] { return package; }, L"s", 0,
+         {"Setup Strandvue 1.0.0.0 started: ", "Windows ", nt6 ? "Windows 6." : "Windows 5.",
+          wow64 ? ", 64-bit (setup runs under WOW64)" : ", 32-bit", "Languages: system ",
+          "Run mode: silent install", "Install folder: " + dirText, "The package check passed.",
+          "Copied " + dirText + "\\DORiveZavuv.exe", "Programs-list registration: done", "Shortcuts made.",
+          "Exit code: 0"}},
+        {"a broken package",
+         [&] {
+             std::wstring copy = CopyOfPackage();
+             DeleteFileW((copy + L"\\Application\\mingwm10.dll").c_str());
+             return copy;
+         },
+         L"/S", 1603,
+         {"The package check refused the install: The installation package is missing the file ",
+          "mingwm10.dll.", "Exit code: 1603"}},
+        {"a foreign folder",
+         [&] {
+             CreateDirectoryW(dir.c_str(), nullptr);
+             WriteBytes(dir + L"\\notes.txt", "someone else's");
+             return package;
+         },
+         L"quiet", 1603,
+         {"The package check refused the install: The folder " + dirText +
+              " belongs to other software. Nothing was installed.",
+          "Exit code: 1603"}},
+        {"a second instance",
+         [&] {
+             mutex = CreateMutexW(nullptr, FALSE, L"Strandvue");   // as a running setup holds it
+             return package;
+         },
+         L"s", 1618, {"Another setup is running: this one changes nothing.", "Exit code: 1618"}},
+        {"the silent uninstall",
+         [&] {
+             EXPECT_EQ(0, Setup(package));
+             return dir + L"\\Uninstall";
+         },
+         L"delpkg quiet", 0, {"Run mode: silent uninstall", "Exit code: 0"}},
+    };
+
+    size_t offset = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Clean();
+        std::wstring from = c.prepare();
+        // The switch takes any letter case and either leading sign.
+        const wchar_t* spelling = &c == &cases[1] ? L"/LOG=" : &c == &cases[2] ? L"-Log=" : L"log=";
+        EXPECT_EQ(c.exitCode, Setup(from, c.args + L" \"" + spelling + log + L"\""));
+        if (mutex != nullptr)
+        {
+            CloseHandle(mutex);
+            mutex = nullptr;
+        }
+        std::string bytes;
+        ASSERT_TRUE(ReadBytes(log, bytes));
+        ASSERT_GE(bytes.size(), 3u);
+        EXPECT_EQ("\xEF\xBB\xBF", bytes.substr(0, 3));
+        EXPECT_EQ(std::string::npos, bytes.find("\xEF\xBB\xBF", 3)) << "one byte-order mark, at the start";
+        auto lines = NewLines(bytes, offset == 0 ? 3 : offset);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(0u, lines.front().find("Setup Strandvue 1.0.0.0 started: ")) << lines.front();
+        for (const std::string& line : c.lines)
+            EXPECT_TRUE(HasLine(lines, line)) << "no line with: " << line << "\n" << testing::PrintToString(lines);
+        offset = bytes.size();
+    }
+    RemoveTree(logs);
+}
+
+// A log that cannot be opened ends the run before it changes anything.
+TEST_F(AdminLog, LogThatCannotBeOpenedEndsWith1622)
+{
+    CreateDirectoryW(L"C:\\work", nullptr);
+    CreateDirectoryW(L"C:\\work\\a folder", nullptr);
+    const std::wstring paths[] = {
+        L"C:\\work\\no such folder\\setup.log",   // Wine enforces no file security: a missing folder stands
+                                                  // for one the administrator cannot write to
+        L"C:\\work\\a folder",                    // a folder, not a file
+        L"",                                      // nothing given
+        L"C:\\work\\" + std::wstring(300, L'x') + L".log",   // too long: never cut into another name
+    };
+    // The removal script of an earlier test may still be ending.
+    for (const std::wstring& name : ListFolder(L"C:"))
+    {
+        if (name.size() > 4 && _wcsicmp(name.c_str() + name.size() - 4, L".bat") == 0)
+        {
+            EXPECT_TRUE(WaitGone(L"C:\\" + name, 60000));
+        }
+    }
+    const auto before = DriveC();
+    for (const std::wstring& path : paths)
+    {
+        SCOPED_TRACE(testing::PrintToString(path));
+        for (const wchar_t* args : {L"s", L"delpkg quiet", L""})
+        {
+            EXPECT_EQ(1622, Setup(package, std::wstring(args) + L" \"log=" + path + L"\"")) << args;
+            EXPECT_EQ(std::vector<std::wstring>{}, SnapshotChanges(before, DriveC())) << args;
+            EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, base + L"Uninstall\\QRT50X", KEY_WOW64_64KEY));
+        }
+    }
+}
+
+namespace {
+
+class RestartReplace : public InstallFixture
+{
+};
+
+}  // namespace
+
+// A file that another program holds open with no sharing is replaced at the
+// next restart: the run answers 3010, the old file stays until then, and
+// after the restart the new one is in place with nothing left beside it.
+TEST_F(RestartReplace, FileInUseIsReplacedAtTheNextRestart)
+{
+    ASSERT_EQ(0, Setup(package));
+    const std::wstring folder = dir + L"\\Translations";
+    const std::wstring held = folder + L"\\" + TranslationFiles[4];
+    const std::wstring source = package + L"\\Application\\Translations\\" + TranslationFiles[4];
+    ASSERT_TRUE(WriteBytes(held, "the old version"));
+    const auto namesBefore = ListFolder(folder);
+
+    HANDLE holder = CreateFileW(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, holder);
+    EXPECT_EQ(3010, Setup(package, L"s log=C:\\restart.log"));
+    // Read through the holder's handle: nobody else may open the file.
+    char bytes[64] = "";
+    DWORD got = 0;
+    EXPECT_TRUE(ReadFile(holder, bytes, sizeof(bytes) - 1, &got, nullptr));
+    EXPECT_EQ(std::string("the old version"), std::string(bytes, got)) << "replaced before the restart";
+    auto namesAfter = ListFolder(folder);
+    EXPECT_EQ(namesBefore.size() + 1, namesAfter.size()) << "the new file waits beside the old one: "
+                                                         << testing::PrintToString(namesAfter);
+    std::string log;
+    ReadBytes(L"C:\\restart.log", log);
+    EXPECT_NE(std::string::npos, log.find("In use by another program, replaced at the next restart: ")) << log;
+    EXPECT_NE(std::string::npos, log.find("Restart the computer to complete the installation.")) << log;
+    EXPECT_NE(std::string::npos, log.find("Exit code: 3010")) << log;
+    CloseHandle(holder);
+
+    // The restart: Wine carries out the pending renames.
+    EXPECT_EQ(0, RunAndWait(L"wineboot.exe -r"));
+    EXPECT_TRUE(SameBytes(held, source)) << "the new file is in place after the restart";
+    EXPECT_EQ(namesBefore, ListFolder(folder)) << "no temporary file left";
+    EXPECT_EQ(0, Setup(package));
+    ExpectInstalled(package);
+    DeleteFileW(L"C:\\restart.log");
+}
+
+// The usage box: the switches and the exit codes, whatever else the command
+// line says, and nothing changed on the machine.
+TEST_F(RestartReplace, UsageBoxChangesNothing)
+{
+    const auto before = DriveC();
+    for (const wchar_t* args : {L"/?", L"-?", L"HELP", L"s /? log=C:\\usage.log", L"delpkg quiet help"})
+    {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(args)));
+        std::wstring line = L"\"" + package + L"\\setup.exe\" " + args;
+        STARTUPINFOW startup = {};
+        startup.cb = sizeof(startup);
+        PROCESS_INFORMATION process = {};
+        ASSERT_TRUE(CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                                   &process));
+        HWND box = WaitForWindow(L"Strandvue Setup", 30000);
+        EXPECT_NE(nullptr, box) << "no usage box";
+        if (box != nullptr)
+        {
+            std::wstring text = WindowText(GetDlgItem(box, 0xFFFF));
+            for (const wchar_t* part : {L"log=<file>", L"delpkg", L"quiet", L"1603", L"1605", L"1618", L"1622",
+                                        L"3010"})
+                EXPECT_NE(std::wstring::npos, text.find(part)) << testing::PrintToString(part);
+            PostMessageW(box, WM_COMMAND, IDOK, 0);
+        }
+        EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process.hProcess, 30000));
+        DWORD code = 1;
+        GetExitCodeProcess(process.hProcess, &code);
+        EXPECT_EQ(0u, code);
+        if (code == STILL_ACTIVE)
+            TerminateProcess(process.hProcess, 1);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+        EXPECT_EQ(std::vector<std::wstring>{}, SnapshotChanges(before, DriveC()));
+        EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, base + L"Uninstall\\QRT50X", KEY_WOW64_64KEY));
+    }
+}

@@ -1,0 +1,111 @@
+// The setup log as a file: created with its byte-order mark, appended to,
+// refused where its lines would land in something else.
+#include "engine/setup_log.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/windows_side.h"
+
+namespace {
+
+class SetupLog : public ::testing::Test
+{
+protected:
+    void TearDown() override { CloseSetupLog(); }
+    TempFolder folder;
+};
+
+std::string Utf8(const std::wstring& text)
+{
+    std::string out(text.size() * 3 + 1, '\0');
+    out.resize(WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, &out[0], static_cast<int>(out.size()), nullptr,
+                                   nullptr) - 1);
+    return out;
+}
+
+}  // namespace
+
+TEST_F(SetupLog, WritesNothingWithoutAnOpenLog)
+{
+    LogLine({L"nowhere"});
+    EXPECT_FALSE(IsSetupLogOpen());
+    EXPECT_EQ(std::vector<std::wstring>{}, ListFolder(folder.Path().substr(0, folder.Path().size() - 1)));
+}
+
+TEST_F(SetupLog, AppendsWholeUtf8LinesAfterOneByteOrderMark)
+{
+    const std::wstring path = folder.Path() + L"setup.log";
+    const std::wstring longPath = L"C:\\" + std::wstring(3000, L'\u00fc');   // longer than any buffer
+    ASSERT_TRUE(OpenSetupLog(path.c_str()));
+    LogLine({L"first ", L"run \u7ba1\u7406"});
+    CloseSetupLog();
+    ASSERT_TRUE(OpenSetupLog(path.c_str()));
+    LogLine({L"second run ", longPath.c_str(), nullptr, L" end"});
+    CloseSetupLog();
+
+    std::string bytes;
+    ASSERT_TRUE(ReadBytes(path, bytes));
+    ASSERT_EQ("\xEF\xBB\xBF", bytes.substr(0, 3));
+    EXPECT_EQ(std::string::npos, bytes.find("\xEF\xBB\xBF", 3));
+    size_t first = bytes.find("\r\n");
+    ASSERT_NE(std::string::npos, first);
+    std::string line1 = bytes.substr(3, first - 3);
+    std::string line2 = bytes.substr(first + 2);
+    unsigned y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, ms = 0, pid = 0;
+    int text = 0;
+    ASSERT_EQ(8, sscanf(line1.c_str(), "%4u-%2u-%2u %2u:%2u:%2u.%3u [%u] %n", &y, &mo, &d, &h, &mi, &s, &ms, &pid,
+                        &text))
+        << line1;
+    EXPECT_EQ(GetCurrentProcessId(), pid);
+    EXPECT_EQ(Utf8(L"first run \u7ba1\u7406"), line1.substr(text));
+    ASSERT_EQ(8, sscanf(line2.c_str(), "%4u-%2u-%2u %2u:%2u:%2u.%3u [%u] %n", &y, &mo, &d, &h, &mi, &s, &ms, &pid,
+                        &text))
+        << line2;
+    EXPECT_EQ(Utf8(L"second run " + longPath + L" end") + "\r\n", line2.substr(text)) << "never cut";
+}
+
+// Where the lines would go into something that is not the log, or nowhere.
+TEST_F(SetupLog, RefusesWhatIsNoLogFile)
+{
+    const std::wstring file = folder.Write(L"system.dat", "someone's data");
+    const std::wstring link = folder.Path() + L"setup.log";
+    ASSERT_TRUE(CreateHardLinkW(link.c_str(), file.c_str(), nullptr));
+    const std::wstring cases[] = {
+        folder.Path(),                            // a folder
+        folder.Path() + L"missing\\setup.log",    // a folder that does not exist
+        link,                                     // a second name of another file
+        L"",
+    };
+    for (const std::wstring& path : cases)
+    {
+        EXPECT_FALSE(OpenSetupLog(path.c_str())) << testing::PrintToString(path);
+        EXPECT_FALSE(IsSetupLogOpen());
+    }
+    std::string bytes;
+    ASSERT_TRUE(ReadBytes(file, bytes));
+    EXPECT_EQ("someone's data", bytes) << "nothing was written through the link";
+}
+
+TEST(SetupLogReasons, AreTheFailureScreensInEnglish)
+{
+    const struct { PackageProblem problem; const wchar_t* detail; const wchar_t* reason; } cases[] = {
+        {PackageProblem::None, L"", L""},
+        {PackageProblem::MissingFile, L"Application\\mingwm10.dll",
+         L"The installation package is missing the file Application\\mingwm10.dll."},
+        {PackageProblem::UnsafeSetting, L"APPFolderName", L"The setting APPFolderName in setup.ini cannot be used."},
+        {PackageProblem::ForeignFolder, L"C:\\Program Files\\QRT50X",
+         L"The folder C:\\Program Files\\QRT50X belongs to other software. Nothing was installed."},
+        {PackageProblem::CopyFailed, L"", L"Files could not be copied. Close running programs and try again."},
+    };
+    for (const auto& c : cases)
+    {
+        PackageCheck check = {};
+        check.problem = c.problem;
+        wcscpy(check.detail, c.detail);
+        wchar_t reason[1024] = L"poison";
+        EnglishFailureReason(check, reason);
+        EXPECT_EQ(std::wstring(c.reason), reason);
+    }
+}

@@ -56,5 +56,7 @@
 #define IDS_FAIL_SETTING        22
 #define IDS_FAIL_FOREIGN_FOLDER 23
 #define IDS_FAIL_COPY           24
+// The finished screen of an install whose files in use wait for a restart.
+#define IDS_INSTALL_RESTART     25
 #define IDS_FIRST               IDS_INSTALL
-#define IDS_LAST                IDS_FAIL_COPY
+#define IDS_LAST                IDS_INSTALL_RESTART

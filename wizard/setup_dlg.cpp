@@ -376,9 +376,19 @@ LRESULT CSetupDlg::OnSetupProgress(WPARAM wParam, LPARAM lParam)
             {
                 m_bFinished = 1;
                 m_progress.ShowWindow(SW_HIDE);
-                m_chkLaunch.ShowWindow(SW_SHOW);
-                m_chkLaunch.SetCheck(1);
-                LoadText(IDS_INSTALL_DONE, headline);
+                if (g_installOutcome.restartNeeded)
+                {
+                    // Files of the old version stay in use until the restart:
+                    // the application is not offered now.
+                    m_chkLaunch.SetCheck(0);
+                    LoadText(IDS_INSTALL_RESTART, headline);
+                }
+                else
+                {
+                    m_chkLaunch.ShowWindow(SW_SHOW);
+                    m_chkLaunch.SetCheck(1);
+                    LoadText(IDS_INSTALL_DONE, headline);
+                }
             }
             else
             {

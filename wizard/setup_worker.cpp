@@ -2,6 +2,7 @@
 
 #include "config/setup_config.h"
 #include "engine/install.h"
+#include "engine/setup_log.h"
 #include "engine/uninstall.h"
 
 SetupThreadParams g_setupThreadParams;
@@ -19,6 +20,7 @@ DWORD WINAPI SetupThreadProc(LPVOID parameter)
     {
         PostMessageW(params.dialog, WM_SETUP_PROGRESS, kUninstallStarted, 0);
         bool removed = RunUninstall(config);
+        LogLine({L"Uninstall: ", removed ? L"done" : L"not done"});
         PostMessageW(params.dialog, WM_SETUP_PROGRESS, kUninstallEnded, removed ? 1 : 0);
     }
     else

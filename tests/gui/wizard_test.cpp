@@ -35,6 +35,7 @@ struct Screen
 const Screen kInstallReady = {"install ready", IDS_INSTALL_READY, IDS_INSTALL_DETAIL, false, true, true, true, true, false, false};
 const Screen kInstallWorking = {"installing", IDS_INSTALL_WORKING, IDS_COPYING, true, true, false, false, false, false, false};
 const Screen kInstalled = {"installed", IDS_INSTALL_DONE, IDS_CLICK_FINISH, false, false, false, false, true, true, true};
+const Screen kInstalledAfterRestart = {"installed, restart", IDS_INSTALL_RESTART, IDS_CLICK_FINISH, false, false, false, false, true, true, false};
 const Screen kInstallFailed = {"install failed", IDS_INSTALL_FAILED, IDS_CLICK_FINISH, true, false, false, false, true, true, false};
 const Screen kRemoveReady = {"remove ready", IDS_REMOVE_READY, IDS_REMOVE_DETAIL, false, true, true, true, true, false, false};
 const Screen kRemoved = {"removed", IDS_REMOVE_DONE, IDS_CLICK_FINISH, true, false, false, false, true, true, false};
@@ -322,6 +323,37 @@ TEST_F(Wizard, FailedInstallEndsOnTheFailureScreen)
     Shot("install-failed");
     Click(IDOK);
     ExpectEndedWithoutLaunch("nothing is launched after a failure");
+}
+
+// A file that another program holds is replaced at the next restart: the
+// finished screen says so, offers no launch, and the log tells it too.
+TEST_F(Wizard, FinishedScreenAsksForRestart)
+{
+    ASSERT_EQ(0, Setup(package));
+    const std::wstring held = dir + L"\\Translations\\" + TranslationFiles[0];
+    ASSERT_TRUE(WriteBytes(held, "the old version"));
+    HANDLE holder = CreateFileW(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, holder);
+    DeleteFileW(L"C:\\wizard.log");
+
+    StartWizard(L"C:\\pkg\\setup.exe log=C:\\wizard.log", kInstallTitle);
+    Click(IDC_INSTALL);
+    ASSERT_TRUE(WaitForHeadline(IDS_INSTALL_RESTART));
+    ExpectScreen(kInstalledAfterRestart);
+    Shot("install-restart");
+    Click(IDOK);
+    ExpectEndedWithoutLaunch("the old file is still in use until the restart");
+    CloseHandle(holder);
+
+    std::string bytes;
+    ReadBytes(held, bytes);
+    EXPECT_EQ("the old version", bytes);
+    std::string log;
+    ReadBytes(L"C:\\wizard.log", log);
+    EXPECT_NE(std::string::npos, log.find("Run mode: install wizard")) << log;
+    EXPECT_NE(std::string::npos, log.find("Restart the computer to complete the installation.")) << log;
+    EXPECT_NE(std::string::npos, log.find("Exit code: 0")) << log;
+    DeleteFileW(L"C:\\wizard.log");
 }
 
 TEST_F(Wizard, UninstallFromTheProgramsList)

@@ -1,4 +1,4 @@
-// The texts the wizard shows: every language library carries all twenty, in
+// The texts the wizard shows: every language library carries all of them, in
 // its own language, fits the wizard's buffers and holds no code; the
 // Traditional Chinese table, in its library and in the program, is exactly
 // the product's text.
@@ -123,6 +123,7 @@ const wchar_t* const kTraditionalChinese[] = {
     L"setup.ini 中的設定 %1 無法使用。",
     L"資料夾 %1 屬於其他軟體。未安裝任何內容。",
     L"無法複製檔案。請關閉執行中的程式，然後再試一次。",
+    L"請重新啟動電腦以完成安裝。",
 };
 
 TEST(TraditionalChineseTexts, AreExactInTheLibraryAndInTheProgram)

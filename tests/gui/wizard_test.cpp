@@ -324,6 +324,21 @@ TEST_F(Wizard, FailedInstallEndsOnTheFailureScreen)
     ExpectEndedWithoutLaunch("nothing is launched after a failure");
 }
 
+// A refused install starts nothing at Finish: the folder of that name is
+// another program's, and so is its program of the application's name.
+TEST_F(Wizard, RefusedInstallStartsNothing)
+{
+    ASSERT_TRUE(CreateDirectoryW(dir.c_str(), nullptr));
+    ASSERT_TRUE(CopyFileW((package + L"\\Application\\" + kAppExe).c_str(), (dir + L"\\" + kAppExe).c_str(), FALSE));
+    StartWizard(L"C:\\pkg\\setup.exe", kInstallTitle);
+    Click(IDC_INSTALL);
+    ASSERT_TRUE(WaitForHeadline(IDS_INSTALL_FAILED));
+    EXPECT_FALSE(IsWindowVisible(Item(IDC_LAUNCH)));
+    Click(IDOK);
+    ExpectEndedWithoutLaunch("the foreign folder's program was started");
+    EXPECT_EQ(std::vector<std::wstring>{kAppExe}, ListFolder(dir));
+}
+
 TEST_F(Wizard, UninstallFromTheProgramsList)
 {
     ASSERT_EQ(0, Setup(package));

@@ -56,6 +56,7 @@ bool ChooseInstallPath(const wchar_t* windowsDir, bool wow64, LANGID systemLangu
                        const wchar_t* systemProgramFiles, const wchar_t* folderName, wchar_t (&out)[MAX_PATH]);
 
 // The Program Files folder the system names to this program (the value
-// ProgramFilesDir; under WOW64 the 32-bit programs' folder). Empty and false
-// when the system names none.
+// ProgramFilesDir; under WOW64 the 32-bit programs' folder). False, out
+// empty, when the system names none; true with out empty when it names one
+// that cannot be read (not a string, too long).
 bool ReadSystemProgramFiles(wchar_t (&out)[MAX_PATH]);

@@ -143,7 +143,10 @@ bool RunSilentInstall(const wchar_t* sourceDir)
     SetupConfig config;
     ReadSetupConfig(sourceDir, config);
     bool complete = RunInstall(sourceDir, config);
-    if (config.LaunchAPInSilentMode)
+    // Only a complete install starts the application: after a refusal the
+    // install folder may be another program's, whose file of that name would
+    // run with the installer's rights.
+    if (complete && config.LaunchAPInSilentMode)
         LaunchInstalledApp(sourceDir, &config);
     return complete;
 }

@@ -58,3 +58,6 @@
 #define IDS_FAIL_COPY           24
 #define IDS_FIRST               IDS_INSTALL
 #define IDS_LAST                IDS_FAIL_COPY
+// The program's own text, in English, for when no language library loads:
+// the wizard cannot show its window without one.
+#define IDS_NO_LANGUAGE_LIBRARY 100

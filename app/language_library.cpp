@@ -37,14 +37,15 @@ HINSTANCE TryLanguageLibrary(const wchar_t* path, LANGID langId)
     if (GetLocaleInfoW(MAKELCID(langId, SORT_DEFAULT), LOCALE_SABBREVLANGNAME, abbreviation, 4) == 0)
         return nullptr;
 
-    // The path is lower-cased by the caller, so an exact search finds the
-    // extension of SETUP.EXE as well; the stem ends at the first ".exe",
-    // even when that lies in a folder name.
-    const wchar_t* extension = wcsstr(path, L".exe");
-    if (extension == nullptr)
+    // The path is lower-cased by the caller, so an exact comparison finds the
+    // extension of SETUP.EXE as well. The stem is the program's own name
+    // without it: a folder on the way that holds ".exe" ("Foo.exe Tools")
+    // is no part of it.
+    size_t length = wcslen(path);
+    if (length < 4 || wcscmp(path + length - 4, L".exe") != 0)
         return nullptr;
     wchar_t stem[MAX_PATH] = L"";
-    size_t stemLength = static_cast<size_t>(extension - path);
+    size_t stemLength = length - 4;
     if (stemLength >= MAX_PATH)
         return nullptr;
     wmemcpy(stem, path, stemLength);

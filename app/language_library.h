@@ -11,10 +11,11 @@
 // loaded, or null when every source failed. The caller frees the handle.
 HINSTANCE LoadLanguageLibrary(const wchar_t* path);
 
-// Loads the library of one language: the stem of path (up to its first
-// ".exe") plus the language's three-letter abbreviation plus ".DLL" when that
-// file exists, the stem plus "ENU.DLL" otherwise. Null when the language has
-// no abbreviation, path has no ".exe", the name does not fit or the load fails.
+// Loads the library of one language: the stem of path (path without the
+// ".exe" it ends with) plus the language's three-letter abbreviation plus
+// ".DLL" when that file exists, the stem plus "ENU.DLL" otherwise. Null when
+// the language has no abbreviation, path does not end with ".exe", the name
+// does not fit or the load fails.
 HINSTANCE TryLanguageLibrary(const wchar_t* path, LANGID langId);
 
 // The loader that LoadLibraryAsData calls; tests pass their own.

@@ -7,9 +7,11 @@
 #include "config/process_flags.h"
 #include "engine/compatibility.h"
 #include "engine/install.h"
+#include "engine/notices.h"
 #include "engine/removal_script.h"
 #include "engine/setup_log.h"
 #include "res/version.h"
+#include "res/resource.h"
 #include "wizard/setup_dlg.h"
 
 const wchar_t kInstanceMutexName[] = L"Strandvue";
@@ -224,12 +226,19 @@ BOOL CSetupApp::InitInstance()
         return FALSE;
     }
 
-    // 9. Every text of the wizard comes from this library: without one no
-    // window is shown and nothing is reported.
+    // 9. Every text of the wizard comes from this library. Without one the
+    // wizard cannot run: the program says so in its own English text and
+    // the run ends as a failure, not as if the user had cancelled.
     g_hLanguageLib = LoadLanguageLibrary(modulePath);
     if (g_hLanguageLib == nullptr)
     {
-        LogLine({L"No language library could be loaded: the wizard cannot show its window."});
+        wchar_t text[1024];
+        if (LoadStringW(GetModuleHandleW(nullptr), IDS_NO_LANGUAGE_LIBRARY, text, 1024) > 0)
+        {
+            LogLine({text});
+            ShowFailureMessage(text);
+        }
+        m_nExitCode = kExitInstallFailure;
         return FALSE;
     }
 
@@ -240,7 +249,9 @@ BOOL CSetupApp::InitInstance()
         INT_PTR result = dlg.DoModal();
         m_pMainWnd = nullptr;
         m_bRemovalCompleted = dlg.RemovalCompleted() ? 1 : 0;
-        if (result == IDOK && g_bLaunchApp)
+        // Only a complete install starts the application: after a refusal
+        // the install folder may hold another program of that name.
+        if (result == IDOK && g_bLaunchApp && !m_bUninstall && dlg.InstallCompleted())
             LaunchInstalledApp(moduleDir, nullptr);
     }
     return FALSE;

@@ -54,3 +54,24 @@ const wchar_t* ProgramFilesName(bool wow64, LANGID systemLanguage);
 // folder name is not plain or the result does not fit.
 bool ComposeInstallPath(const wchar_t* windowsDir, const wchar_t* programFilesName,
                         const wchar_t* folderName, wchar_t (&out)[MAX_PATH]);
+
+// True for a path the install folder may lie in: a drive, plain folder
+// names, and a last one of "Program Files", "Program Files (x86)" or
+// "Programme" (any letter case).
+bool IsProgramFilesFolder(const wchar_t* path);
+
+// The install folder: folderName in the system's own Program Files folder
+// (systemProgramFiles, as the system names it to this program; a final
+// backslash is dropped), which must be a Program Files folder as above.
+// Only when the system names none (empty) does the rule of ComposeInstallPath
+// choose, and then never "Programme": a folder of that name at the drive's
+// root may be a user's own. Leaves out empty and returns false when
+// nothing is chosen.
+bool ChooseInstallPath(const wchar_t* windowsDir, bool wow64, LANGID systemLanguage,
+                       const wchar_t* systemProgramFiles, const wchar_t* folderName, wchar_t (&out)[MAX_PATH]);
+
+// The Program Files folder the system names to this program (the value
+// ProgramFilesDir; under WOW64 the 32-bit programs' folder). False, out
+// empty, when the system names none; true with out empty when it names one
+// that cannot be read (not a string, too long).
+bool ReadSystemProgramFiles(wchar_t (&out)[MAX_PATH]);

@@ -239,8 +239,11 @@ bool RunSilentInstall(const wchar_t* sourceDir, PackageCheck* outcome)
     PackageCheck check;
     PackageCheck& result = outcome != nullptr ? *outcome : check;
     bool complete = RunInstall(sourceDir, config, &result);
-    // Not while files of the old version wait for the restart.
-    if (config.LaunchAPInSilentMode && !result.restartNeeded)
+    // Only a complete install starts the application: after a refusal the
+    // install folder may be another program's, whose file of that name would
+    // run with the installer's rights. Not while files of the old version
+    // wait for the restart either.
+    if (complete && !result.restartNeeded && config.LaunchAPInSilentMode)
         LaunchInstalledApp(sourceDir, &config);
     return complete;
 }

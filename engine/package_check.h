@@ -30,6 +30,33 @@ struct PackageCheck
 // result with the first problem found; true when there is none.
 bool CheckPackage(const wchar_t* sourceDir, const SetupConfig& config, bool nt6Layout, PackageCheck& result);
 
-// CheckPackage for this platform's layout, then the install folder: one
-// that other software already uses is never adopted.
+// CheckPackage for this platform's layout, then the install folder: every
+// path the install makes in it must fit, its Program Files folder must be
+// the system's, and one that other software already uses is never adopted.
 bool CheckInstall(const wchar_t* sourceDir, const SetupConfig& config, PackageCheck& result);
+
+// True when every folder the install makes in installPath (the install
+// folder itself, Uninstall, Translations, Images) is shorter than 248
+// characters, the most a folder's path may have, and every file it copies
+// there (appFileName too, unless empty) shorter than MAX_PATH. Otherwise the
+// copy would stop half-way.
+bool InstalledPathsFit(const wchar_t* installPath, const wchar_t* appFileName);
+
+// InstalledPathsFit for folderName in each Program Files folder setup
+// installs into on a Windows on drive C: ("Program Files", "Program Files
+// (x86)", "Programme"). The release check and the install use the same
+// rule, so a package that installs on one Windows installs on every one.
+bool FitsEveryProgramFiles(const wchar_t* folderName, const wchar_t* appFileName);
+
+// True for an owner of the Program Files folder that only the system and
+// administrators can be: LocalSystem, Administrators, TrustedInstaller, or
+// the owner of the system's Windows folder (windowsOwner, may be null),
+// who holds the system anyway. A folder a user made at the drive's root is
+// that user's: the user could replace what setup installs there and what
+// then runs as SYSTEM.
+bool IsSystemOwner(PSID owner, PSID windowsOwner);
+
+// True when folder exists as a folder and, where the file system keeps
+// owners, is owned as IsSystemOwner says; on a file system without
+// security the platform cannot tell, and the folder is taken.
+bool IsSystemsFolder(const wchar_t* folder);

@@ -16,18 +16,6 @@ namespace {
 constexpr const wchar_t* kPause = L"ping -n 2 127.0.0.1 >nul";
 constexpr const wchar_t* kMaxPasses = L"300";
 
-bool IsProgramFilesName(const wchar_t* begin, const wchar_t* end)
-{
-    const wchar_t* names[] = {L"Program Files", L"Program Files (x86)", L"Programme"};
-    for (const wchar_t* name : names)
-    {
-        size_t length = wcslen(name);
-        if (static_cast<size_t>(end - begin) == length && _wcsnicmp(begin, name, length) == 0)
-            return true;
-    }
-    return false;
-}
-
 // Appends one line and its CR LF to the script; false when it does not fit.
 bool AppendLine(wchar_t (&script)[kScriptChars], size_t& length, std::initializer_list<const wchar_t*> parts)
 {
@@ -173,31 +161,15 @@ bool RemoveTreeNowOrAtRestart(const wchar_t* folder, int depth)
 
 bool IsRemovableInstallFolder(const wchar_t* path)
 {
-    // X:\ then path elements, each a plain name; the last two are a Program
-    // Files name and the folder itself.
-    if (!((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z')) || path[1] != L':' ||
-        path[2] != L'\\')
+    // A folder of a Program Files folder (X:\ then plain names, the last
+    // a Program Files name), the folder itself a plain name.
+    const wchar_t* name = wcsrchr(path, L'\\');
+    if (name == nullptr || name - path >= MAX_PATH)
         return false;
-    const wchar_t* element = path + 3;
-    const wchar_t* previous = nullptr;
-    const wchar_t* previousEnd = nullptr;
-    for (;;)
-    {
-        const wchar_t* end = wcschr(element, L'\\');
-        size_t length = end != nullptr ? static_cast<size_t>(end - element) : wcslen(element);
-        wchar_t name[MAX_PATH];
-        if (length == 0 || length >= MAX_PATH)
-            return false;
-        wmemcpy(name, element, length);
-        name[length] = L'\0';
-        if (!IsPlainName(name))
-            return false;
-        if (end == nullptr)
-            return previous != nullptr && IsProgramFilesName(previous, previousEnd);
-        previous = element;
-        previousEnd = end;
-        element = end + 1;
-    }
+    wchar_t parent[MAX_PATH];
+    wmemcpy(parent, path, static_cast<size_t>(name - path));
+    parent[name - path] = L'\0';
+    return IsProgramFilesFolder(parent) && IsPlainName(name + 1);
 }
 
 bool ComposeRemovalScript(const wchar_t* installPath, UINT codePage, char (&bytes)[2 * kScriptChars],

@@ -60,3 +60,6 @@
 #define IDS_INSTALL_RESTART     25
 #define IDS_FIRST               IDS_INSTALL
 #define IDS_LAST                IDS_INSTALL_RESTART
+// The program's own text, in English, for when no language library loads:
+// the wizard cannot show its window without one.
+#define IDS_NO_LANGUAGE_LIBRARY 100

@@ -19,6 +19,8 @@ public:
 
     // True once an uninstall sequence has run to its end in this dialog.
     bool RemovalCompleted() const { return m_bRemovalCompleted; }
+    // True once an install sequence has completed in this dialog.
+    bool InstallCompleted() const { return m_bFinished != 0; }
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;

@@ -39,10 +39,9 @@ protected:
         wow64 = Env(L"E2E_WOW64") == L"1";
         base = std::wstring(wow64 ? L"SOFTWARE\\Wow6432Node\\" : L"SOFTWARE\\") + L"Microsoft\\Windows\\CurrentVersion\\";
         ASSERT_FALSE(package.empty() || dir.empty()) << "run through tests/wine/run.sh";
-        // A German Windows XP has its own Program Files folder; a prefix made
-        // in English does not, so the test makes it.
-        std::wstring parent = dir.substr(0, dir.rfind(L'\\'));
-        CreateDirectoryW(parent.c_str(), nullptr);
+        // The system's own Program Files folder: setup never makes it
+        // (tests/wine/run.sh --program-files makes a German Windows's).
+        ASSERT_TRUE(Exists(dir.substr(0, dir.rfind(L'\\')))) << "no Program Files folder for " << dir;
         Clean();
     }
 

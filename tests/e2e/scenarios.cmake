@@ -15,9 +15,14 @@ add_wine_test(e2e.silent.win64.nt5 ARCH 64 VERSION winxp PACKAGE ON
 add_wine_test(e2e.silent.win32.nt6 ARCH 32 VERSION win7 PACKAGE ON
   ENV ${PKG} "E2E_INSTALL_DIR=C:\\Program Files\\QRT50X" E2E_NT6=1
   COMMAND ${E2E} --gtest_filter=SilentInstall.InstallsTheTargetLayout:Uninstall.RemovesEverythingOfTheInstallation)
-add_wine_test(e2e.silent.win32.german ARCH 32 VERSION winxp LOCALE de_DE PACKAGE ON
+# German Windows XP names its Program Files folder Programme; an English
+# Windows set to German has none, and setup makes none.
+add_wine_test(e2e.silent.win32.german ARCH 32 VERSION winxp LOCALE de_DE PROGRAM_FILES Programme PACKAGE ON
   ENV ${PKG} "E2E_INSTALL_DIR=C:\\Programme\\QRT50X" E2E_NT6=0
   COMMAND ${E2E} --gtest_filter=SilentInstall.InstallsTheTargetLayout:Uninstall.RemovesEverythingOfTheInstallation)
+add_wine_test(e2e.silent.win32.german_locale ARCH 32 VERSION winxp LOCALE de_DE PACKAGE ON
+  ENV ${PKG} "E2E_INSTALL_DIR=C:\\Program Files\\QRT50X" E2E_NT6=0
+  COMMAND ${E2E} --gtest_filter=SilentInstall.InstallsTheTargetLayout:SilentInstall.InstallsIntoTheSystemsProgramFiles:Uninstall.RemovesEverythingOfTheInstallation)
 
 # What an administrator's deployment sees: the log, files in use replaced at
 # the restart, the usage box.

@@ -7,6 +7,17 @@
 namespace {
 class SilentInstall : public InstallFixture
 {
+protected:
+    // A refused install changes nothing: no folder, no shortcut, no
+    // Programs-list entry named key, no Run value, no service.
+    void ExpectNothingMade(const std::map<std::wstring, DWORD>& before, const std::wstring& key)
+    {
+        EXPECT_EQ(std::vector<std::wstring>{}, SnapshotChanges(before, DriveC())) << "no folder, no shortcut";
+        EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, base + L"Uninstall\\" + key, KEY_WOW64_64KEY));
+        std::wstring run;
+        EXPECT_FALSE(ReadRegString(HKEY_LOCAL_MACHINE, base + L"Run", kAppTitle, run, KEY_WOW64_64KEY));
+        EXPECT_EQ(0u, ServiceState(kServiceName));
+    }
 };
 }  // namespace
 
@@ -159,11 +170,7 @@ TEST_F(SilentInstall, RefusesABrokenPackageAndChangesNothing)
         }
 
         EXPECT_EQ(1603, RunAndWait(L"\"" + copy + L"\\" + c.startedAs + L"\" s"));
-        EXPECT_EQ(std::vector<std::wstring>{}, SnapshotChanges(before, DriveC())) << "no folder, no shortcut";
-        EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, base + L"Uninstall\\QRT50X", KEY_WOW64_64KEY));
-        std::wstring run;
-        EXPECT_FALSE(ReadRegString(HKEY_LOCAL_MACHINE, base + L"Run", kAppTitle, run, KEY_WOW64_64KEY));
-        EXPECT_EQ(0u, ServiceState(kServiceName));
+        ExpectNothingMade(before, L"QRT50X");
     }
 }
 
@@ -348,4 +355,112 @@ TEST_F(ReadOnlyMedia, InstallsNoReadOnlyFile)
     EXPECT_EQ(0, Setup(disc));
     ExpectInstalled(disc);
     EXPECT_EQ(std::vector<std::wstring>{}, ReadOnlyTargets(disc));
+}
+
+namespace {
+
+// setup.ini as UTF-16 with a byte-order mark, the form a package with
+// non-ASCII values takes, with APPFolderName set to folderName.
+void WriteFolderName(const std::wstring& packageDir, const std::wstring& folderName)
+{
+    std::wstring ini = L"\xFEFF[Customized_Setting]\r\nAPPFolderName=" + folderName +
+                       L"\r\nAPPFileName=DORiveZavuv.exe\r\n[Startup]\r\nAppName=Strandvue\r\n";
+    ASSERT_TRUE(WriteBytes(packageDir + L"\\setup.ini",
+                           std::string(reinterpret_cast<const char*>(ini.data()), ini.size() * sizeof(wchar_t))));
+}
+
+}  // namespace
+
+
+// Every path the install makes must fit in every Program Files folder:
+// "C:\Program Files (x86)\" (23 characters), the longest image name
+// "Images\st_array_initializing.ico" (32) and a backslash leave 203
+// characters for the folder name in a path of at most 259. A longer name is
+// refused before anything is made, in either prefix.
+TEST_F(SilentInstall, LongFolderNameIsRefusedWithNothingMade)
+{
+    const std::wstring parent = dir.substr(0, dir.rfind(L'\\'));
+    for (size_t length : {204u, 215u, 224u, 226u})
+    {
+        SCOPED_TRACE(length);
+        Clean();
+        std::wstring copy = CopyOfPackage();
+        std::wstring name(length, L'L');
+        ASSERT_TRUE(WritePrivateProfileStringW(L"Customized_Setting", L"APPFolderName", name.c_str(),
+                                               (copy + L"\\setup.ini").c_str()));
+        const auto before = DriveC();
+        EXPECT_EQ(1603, Setup(copy));
+        ExpectNothingMade(before, name);
+    }
+
+    Clean();
+    std::wstring copy = CopyOfPackage();
+    std::wstring name(203, L'L');
+    ASSERT_TRUE(WritePrivateProfileStringW(L"Customized_Setting", L"APPFolderName", name.c_str(),
+                                           (copy + L"\\setup.ini").c_str()));
+    EXPECT_EQ(0, Setup(copy));
+    std::wstring longDir = parent + L"\\" + name;
+    for (const auto& file : TargetLayout(copy))
+    {
+        std::wstring target = longDir + file.first.substr(dir.size());
+        EXPECT_TRUE(SameBytes(target, file.second)) << target;
+    }
+    DeleteServiceIfPresent(kServiceName);
+    EndProcesses(L"Zerbex.exe");
+    RemoveTree(longDir);
+    RegDeleteKeyExW(HKEY_LOCAL_MACHINE, (base + L"Uninstall\\" + name).c_str(), KEY_WOW64_64KEY, 0);
+}
+
+// A refused install starts nothing, even when the package asks for the
+// application: the folder of that name is another program's.
+TEST_F(SilentInstall, RefusedInstallStartsNothing)
+{
+    std::wstring copy = CopyOfPackage();
+    ASSERT_TRUE(WritePrivateProfileStringW(L"Customized_Setting", L"LaunchAPInSilentMode", L"1",
+                                           (copy + L"\\setup.ini").c_str()));
+    ASSERT_TRUE(CreateDirectoryW(dir.c_str(), nullptr));
+    ASSERT_TRUE(CopyFileW((copy + L"\\Application\\" + kAppExe).c_str(), (dir + L"\\" + kAppExe).c_str(), FALSE));
+    EXPECT_EQ(1603, Setup(copy));
+    // setup returns only after CreateProcessW has returned: a started
+    // program would be counted now.
+    EXPECT_EQ(0, CountProcesses(kAppExe)) << "the foreign folder's program was started";
+    EXPECT_EQ(std::vector<std::wstring>{kAppExe}, ListFolder(dir));
+}
+
+// Device names the file system under Wine would take for ordinary names:
+// refused as the others are, with nothing made.
+TEST_F(SilentInstall, DeviceNamesAreRefused)
+{
+    for (const wchar_t* name : {L"COM\u00B9", L"com\u00B2.tools", L"LPT\u00B3", L"lpt\u00B9 .x", L"CONIN$",
+                                L"conout$", L"CLOCK$.log"})
+    {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(name)));
+        Clean();
+        std::wstring copy = CopyOfPackage();
+        ASSERT_NO_FATAL_FAILURE(WriteFolderName(copy, name));
+        const auto before = DriveC();
+        EXPECT_EQ(1603, Setup(copy));
+        // The listing shows what was made: a look-up of the name itself
+        // would find the console device that CONIN$ names anywhere.
+        ExpectNothingMade(before, name);
+    }
+}
+
+// The install folder lies in the system's own Program Files folder. Where
+// that is not Programme, a Programme folder is neither made nor used, even
+// one a user made first (the user could replace what runs as SYSTEM).
+TEST_F(SilentInstall, InstallsIntoTheSystemsProgramFiles)
+{
+    ASSERT_NE(0, _wcsicmp(L"C:\\Programme\\QRT50X", dir.c_str())) << "for a Windows without Programme";
+    ASSERT_FALSE(Exists(L"C:\\Programme"));
+    EXPECT_EQ(0, Setup(package));
+    ExpectInstalled(package);
+    EXPECT_FALSE(Exists(L"C:\\Programme")) << "setup made a folder at the drive's root";
+
+    Clean();
+    ASSERT_TRUE(CreateDirectoryW(L"C:\\Programme", nullptr));
+    EXPECT_EQ(0, Setup(package));
+    ExpectInstalled(package);
+    EXPECT_EQ(std::vector<std::wstring>{}, ListFolder(L"C:\\Programme")) << "the user's folder was used";
+    RemoveTree(L"C:\\Programme");
 }

@@ -356,6 +356,21 @@ TEST_F(Wizard, FinishedScreenAsksForRestart)
     DeleteFileW(L"C:\\wizard.log");
 }
 
+// A refused install starts nothing at Finish: the folder of that name is
+// another program's, and so is its program of the application's name.
+TEST_F(Wizard, RefusedInstallStartsNothing)
+{
+    ASSERT_TRUE(CreateDirectoryW(dir.c_str(), nullptr));
+    ASSERT_TRUE(CopyFileW((package + L"\\Application\\" + kAppExe).c_str(), (dir + L"\\" + kAppExe).c_str(), FALSE));
+    StartWizard(L"C:\\pkg\\setup.exe", kInstallTitle);
+    Click(IDC_INSTALL);
+    ASSERT_TRUE(WaitForHeadline(IDS_INSTALL_FAILED));
+    EXPECT_FALSE(IsWindowVisible(Item(IDC_LAUNCH)));
+    Click(IDOK);
+    ExpectEndedWithoutLaunch("the foreign folder's program was started");
+    EXPECT_EQ(std::vector<std::wstring>{kAppExe}, ListFolder(dir));
+}
+
 TEST_F(Wizard, UninstallFromTheProgramsList)
 {
     ASSERT_EQ(0, Setup(package));
@@ -397,6 +412,61 @@ TEST_F(Wizard, CancelledUninstallRemovesNothing)
     EXPECT_FALSE(Exists(L"c:\\KqUninst.bat"));
     ExpectInstalled(package);
     ExpectRegistered();
+}
+
+// Without its language libraries the wizard cannot show its window: it says
+// so in the program's own English text and ends with a failure code, in
+// either mode, having changed nothing.
+TEST_F(Wizard, WithoutItsLanguageLibrariesSaysSoAndFails)
+{
+    std::wstring copy = CopyOfPackage();
+    for (const wchar_t* name : SetupLibraries)
+        ASSERT_TRUE(DeleteFileW((copy + L"\\" + name).c_str())) << name;
+    for (const wchar_t* args : {L"", L" delpkg"})
+    {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(args)));
+        STARTUPINFOW startup = {};
+        startup.cb = sizeof(startup);
+        std::wstring line = L"\"" + copy + L"\\setup.exe\"" + args;
+        ASSERT_TRUE(CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                                   &process));
+        HWND box = WaitForWindow(L"Fail", 20000);
+        ASSERT_NE(nullptr, box) << "no message";
+        // The message box's text is its static control 0xFFFF.
+        std::wstring text = WindowText(GetDlgItem(box, 0xFFFF));
+        EXPECT_NE(std::wstring::npos, text.find(L"language files")) << testing::PrintToString(text);
+        EXPECT_NE(std::wstring::npos, text.find(L"Nothing was changed")) << testing::PrintToString(text);
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+        EXPECT_EQ(1603, WaitForExit());
+        EXPECT_FALSE(Exists(dir));
+        EXPECT_FALSE(Exists(L"c:\\KqUninst.bat"));
+    }
+}
+
+// An install folder named like a program ("Foo.exe Tools"): the setup copy
+// in it still finds its language libraries, so the Programs list's
+// uninstall shows its wizard and removes the installation.
+TEST_F(Wizard, UninstallOfAFolderNamedLikeAProgram)
+{
+    const std::wstring name = L"Foo.exe Tools";
+    const std::wstring folder = dir.substr(0, dir.rfind(L'\\')) + L"\\" + name;
+    std::wstring copy = CopyOfPackage();
+    ASSERT_TRUE(WritePrivateProfileStringW(L"Customized_Setting", L"APPFolderName", name.c_str(),
+                                           (copy + L"\\setup.ini").c_str()));
+    ASSERT_EQ(0, Setup(copy));
+    std::wstring command;
+    ASSERT_TRUE(ReadRegString(HKEY_LOCAL_MACHINE, base + L"Uninstall\\" + name, L"UninstallString", command,
+                              KEY_WOW64_64KEY));
+    EXPECT_EQ(L"\"" + folder + L"\\Uninstall\\setup.exe\" delpkg", command);
+    StartWizard(command, kUninstallTitle);
+    ExpectScreen(kRemoveReady);
+    Click(IDC_INSTALL);
+    ASSERT_TRUE(WaitForHeadline(IDS_REMOVE_DONE));
+    Click(IDOK);
+    EXPECT_EQ(0, WaitForExit());
+    EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, base + L"Uninstall\\" + name, KEY_WOW64_64KEY));
+    EXPECT_TRUE(WaitGone(folder, 30000)) << "the script removes the folder once the wizard has ended";
+    RemoveTree(folder);
 }
 
 // The window moves with the mouse pressed on its background or a label.

@@ -142,6 +142,20 @@ for value in '..' 'QRT50X\..\..' 'C:' '' 'con'; do
   ini_with APPFolderName "$value" >"$work/unsafe.ini"
   run_case "unsafe-folder-name-$case_number" "APPFolderName" --payload "$payload" --ini "$work/unsafe.ini"
 done
+# Names setup.exe refuses on some Windows: too long for the layout's paths
+# in "C:\Program Files (x86)" (204 characters; 224 fails in "C:\Program
+# Files" too), and devices.
+for value in "$(printf 'L%.0s' $(seq 204))" "$(printf 'L%.0s' $(seq 224))" 'CONIN$' 'clock$.log'; do
+  case_number=$((case_number + 1))
+  ini_with APPFolderName "$value" >"$work/unsafe.ini"
+  run_case "unsafe-folder-name-$case_number" "APPFolderName" --payload "$payload" --ini "$work/unsafe.ini"
+done
+ini_with APPFolderName 'COM¹' | utf16 >"$work/unsafe.ini"
+run_case "unsafe-folder-name-superscript" "APPFolderName" --payload "$payload" --ini "$work/unsafe.ini"
+# The longest name that fits everywhere is accepted.
+ini_with APPFolderName "$(printf 'L%.0s' $(seq 203))" >"$work/longest.ini"
+"$release_cmd" --no-build --out "$work/longest" --payload "$payload" --ini "$work/longest.ini" >"$work/case.txt" 2>&1 \
+  || fail "a 203-character APPFolderName was refused: $(cat "$work/case.txt")"
 ini_with APPFileName '..\DORiveZavuv.exe' >"$work/unsafe.ini"
 run_case unsafe-program-name "APPFileName" --payload "$payload" --ini "$work/unsafe.ini"
 ini_with AppName 'Strandvü' >"$work/utf8.ini"

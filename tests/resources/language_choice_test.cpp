@@ -129,11 +129,14 @@ const ChoiceCase kGermanCases[] = {
      {{L"INSTALLDEU.DLL", L"DEU"}, {L"setupENU.dll", L"ENU"}}, L"DEU"},
     {"ExtensionIsSearchedInTheLowerCasedPath", kGerman, kGerman, L"SETUP.EXE",
      {{L"setupDEU.dll", L"DEU"}, {L"setupENU.dll", L"ENU"}}, nullptr},
-    // The stem ends at the first ".exe", here in the folder name.
+    // The stem is the program's own name: a folder named like a program
+    // ("Foo.exe Tools") is no part of the extension.
     {"FolderNamedLikeAProgram", kGerman, kGerman, L"a.exe\\setup.exe",
-     {{L"a.exe\\setupDEU.dll", L"DEU"}, {L"a.exe\\setupENU.dll", L"ENU"}}, nullptr},
-    {"StemEndsAtTheFolderExtension", kGerman, kGerman, L"a.exe\\setup.exe",
-     {{L"aDEU.DLL", L"DEU"}}, L"DEU"},
+     {{L"a.exe\\setupDEU.dll", L"DEU"}, {L"a.exe\\setupENU.dll", L"ENU"}}, L"DEU"},
+    {"FolderNamedLikeAProgramWithBlanks", kGerman, kGerman, L"foo.exe tools\\setup.exe",
+     {{L"foo.exe tools\\setupENU.dll", L"ENU"}}, L"ENU"},
+    {"StemIsNotCutAtTheFolderExtension", kGerman, kGerman, L"a.exe\\setup.exe",
+     {{L"aDEU.DLL", L"DEU"}}, nullptr},
     {"ProgramWithoutExeExtension", kGerman, kGerman, L"setup.com",
      {{L"setupDEU.dll", L"DEU"}, {L"setupENU.dll", L"ENU"}, {L"setup.comDEU.DLL", L"DEU"}}, nullptr},
 };

@@ -212,3 +212,70 @@ TEST(InstallPathRule, RefusesAPathThatDoesNotFit)
     EXPECT_TRUE(ComposeInstallPath(L"C:\\WINDOWS", L"Program Files", name.c_str(), out));
     EXPECT_EQ(MAX_PATH - 1u, wcslen(out));
 }
+
+// Devices that a file system without them (Wine's) would make as ordinary
+// folders: COM and LPT with superscript digits, the console and the clock.
+TEST(PlainName, DeviceNamesOfEveryKind)
+{
+    for (const wchar_t* name : {L"COM\u00B9", L"COM\u00B2", L"COM\u00B3", L"LPT\u00B9", L"LPT\u00B2", L"LPT\u00B3",
+                                L"com\u00B9.txt", L"Lpt\u00B3 .log", L"CONIN$", L"conin$.x", L"CONOUT$", L"ConOut$ .a.b",
+                                L"CLOCK$", L"clock$.tools"})
+        EXPECT_FALSE(IsPlainName(name)) << testing::PrintToString(std::wstring(name));
+    for (const wchar_t* name : {L"COM\u2074", L"COM\u00B9\u00B9", L"xCOM\u00B9", L"CONIN", L"CONOUT", L"CLOCK",
+                                L"CLOCK$$", L"$CONIN$", L"LPT\u00B9x"})
+        EXPECT_TRUE(IsPlainName(name)) << testing::PrintToString(std::wstring(name));
+}
+
+// The install folder lies in the folder the system names for Program Files;
+// only when it names none does the rule of the Windows folder choose, and
+// then never Programme, which a user may have made at the drive's root.
+TEST(InstallPathRule, TheSystemsProgramFilesFolder)
+{
+    const struct
+    {
+        const wchar_t* windowsDir;
+        bool wow64;
+        LANGID language;
+        const wchar_t* system;
+        const wchar_t* expected;
+    } cases[] = {
+        {L"C:\\WINDOWS", false, 0x0409, L"C:\\Program Files", L"C:\\Program Files\\QRT50X"},
+        {L"C:\\WINDOWS", true, 0x0409, L"C:\\Program Files (x86)", L"C:\\Program Files (x86)\\QRT50X"},
+        // German Windows XP: its own folder is Programme.
+        {L"C:\\WINDOWS", false, 0x0407, L"C:\\Programme", L"C:\\Programme\\QRT50X"},
+        // An English Windows set to German has none: its own folder counts.
+        {L"C:\\WINDOWS", false, 0x0407, L"C:\\Program Files", L"C:\\Program Files\\QRT50X"},
+        {L"C:\\WINDOWS", true, 0x0407, L"C:\\Program Files (x86)", L"C:\\Program Files (x86)\\QRT50X"},
+        // Wherever the system put it, with or without a final backslash.
+        {L"C:\\WINDOWS", false, 0x0409, L"D:\\Program Files\\", L"D:\\Program Files\\QRT50X"},
+        {L"C:\\WINDOWS", false, 0x0409, L"d:\\apps\\program files", L"d:\\apps\\program files\\QRT50X"},
+        // Folders the uninstall would not know as a Program Files folder, or no folder at all.
+        {L"C:\\WINDOWS", false, 0x0409, L"D:\\Apps", L""},
+        {L"C:\\WINDOWS", false, 0x0409, L"C:\\", L""},
+        {L"C:\\WINDOWS", false, 0x0409, L"Program Files", L""},
+        {L"C:\\WINDOWS", false, 0x0409, L"\\\\server\\share\\Program Files", L""},
+        {L"C:\\WINDOWS", false, 0x0409, L"C:\\x\\..\\Program Files", L""},
+        // The system names none: the rule, but never Programme.
+        {L"C:\\WINDOWS", false, 0x0409, L"", L"C:\\Program Files\\QRT50X"},
+        {L"D:\\WINNT", true, 0x0407, L"", L"D:\\Program Files (x86)\\QRT50X"},
+        {L"C:\\WINDOWS", false, 0x0407, L"", L""},
+    };
+    for (const auto& c : cases)
+    {
+        wchar_t out[MAX_PATH] = L"poison";
+        EXPECT_EQ(c.expected[0] != L'\0', ChooseInstallPath(c.windowsDir, c.wow64, c.language, c.system, L"QRT50X", out))
+            << testing::PrintToString(std::wstring(c.system));
+        EXPECT_STREQ(c.expected, out) << testing::PrintToString(std::wstring(c.system));
+    }
+    wchar_t out[MAX_PATH] = L"poison";
+    EXPECT_FALSE(ChooseInstallPath(L"C:\\WINDOWS", false, 0x0409, L"C:\\Program Files", L"..", out));
+    EXPECT_STREQ(L"", out);
+}
+
+// What the system of the test's situation names (tests/wine/run.sh).
+TEST_F(SetupConfigTest, SystemNamesItsProgramFilesFolder)
+{
+    wchar_t folder[MAX_PATH] = L"poison";
+    ASSERT_TRUE(ReadSystemProgramFiles(folder));
+    EXPECT_EQ(L"C:\\" + Env(L"EXPECT_PROGRAM_FILES"), folder);
+}

@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
 # Runs a Windows program in a fresh copy of a template prefix: one scenario.
 # usage: run.sh [--arch 64|32] [--version winxp|win7|win10] [--locale ll_CC]
-#               [--user-locale ll_CC] [--dpi N] [--package DIR] NAME -- PROGRAM [ARGS...]
+#               [--user-locale ll_CC] [--dpi N] [--package DIR] [--program-files NAME]
+#               NAME -- PROGRAM [ARGS...]
 #   --version  the Windows version Wine reports to setup.exe and the tests
 #   --locale   system and user language (the locale must exist in $LOCPATH)
 #   --user-locale  with --locale: the user's own language and UI language
 #   --dpi      the screen's dots per inch (96 when not given)
 #   --package  copied to C:\pkg before the run
+#   --program-files  the system's Program Files folder is C:\NAME (a 32-bit
+#              prefix), as on a Windows installed in a language that names it
+#              so (German Windows XP: Programme)
 # Needs TEST_WINE_DIR (templates and scenarios) and DISPLAY for windows.
 set -euo pipefail
 source "$(dirname "$0")/../../scripts/common.sh"
 take_ctest_screen
-arch=64 version="" locale="" user_locale="" dpi="" package=""
+arch=64 version="" locale="" user_locale="" dpi="" package="" program_files=""
 while [ $# -gt 0 ]; do
   case $1 in
     --arch) arch=$2; shift 2 ;;
@@ -20,6 +24,7 @@ while [ $# -gt 0 ]; do
     --user-locale) user_locale=$2; shift 2 ;;
     --dpi) dpi=$2; shift 2 ;;
     --package) package=$2; shift 2 ;;
+    --program-files) program_files=$2; shift 2 ;;
     --) shift; break ;;
     *) name=$1; shift ;;
   esac
@@ -62,6 +67,15 @@ if [ -n "$dpi" ]; then
   hex=$(printf '%08x' "$dpi")
   sed -i "s/^\"LogPixels\"=dword:[0-9a-f]*$/\"LogPixels\"=dword:$hex/" "$prefix/user.reg" "$prefix/system.reg"
   printf '\n[Control Panel\\\\Desktop] 1700000000\n"LogPixels"=dword:%s\n' "$hex" >> "$prefix/user.reg"
+fi
+if [ -n "$program_files" ]; then
+  # Wine makes "Program Files" whatever the language; a Windows installed in
+  # German names its folder Programme, and so does its registry.
+  mkdir -p "$prefix/drive_c/$program_files"
+  sed -i "s/^\"ProgramFilesDir\"=\"C:\\\\\\\\Program Files\"\$/\"ProgramFilesDir\"=\"C:\\\\\\\\$program_files\"/" \
+    "$prefix/system.reg"
+  grep -qF "\"ProgramFilesDir\"=\"C:\\\\$program_files\"" "$prefix/system.reg" ||
+    { echo "run.sh: no ProgramFilesDir to change in $prefix/system.reg" >&2; exit 2; }
 fi
 if [ -n "$package" ]; then
   cp -r "$package" "$prefix/drive_c/pkg"

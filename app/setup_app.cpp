@@ -8,6 +8,7 @@
 #include "engine/install.h"
 #include "engine/removal_script.h"
 #include "wizard/setup_dlg.h"
+#include "wizard/setup_worker.h"
 
 const wchar_t kInstanceMutexName[] = L"Strandvue";
 
@@ -122,7 +123,6 @@ BOOL CSetupApp::InitInstance()
     if (mode == RunMode::SilentUninstall)
     {
         m_nExitCode = RunSilentUninstall(m_config);
-        m_bRemovalCompleted = (m_nExitCode == kExitComplete) ? 1 : 0;
         return FALSE;
     }
 
@@ -138,7 +138,6 @@ BOOL CSetupApp::InitInstance()
         m_pMainWnd = &dlg;
         INT_PTR result = dlg.DoModal();
         m_pMainWnd = nullptr;
-        m_bRemovalCompleted = dlg.RemovalCompleted() ? 1 : 0;
         if (result == IDOK && g_bLaunchApp)
             LaunchInstalledApp(moduleDir, nullptr);
     }
@@ -158,10 +157,12 @@ int CSetupApp::ExitInstance()
         FreeLibrary(g_hLanguageLib);
         g_hLanguageLib = nullptr;
     }
-    // The script removes the install folder; it runs only after a removal
-    // that really ran here. After Cancel, or without a wizard, the registry
-    // entries, shortcuts and service would stay behind for a folder gone.
-    if (m_bUninstall && m_bRemovalCompleted)
-        RunSelfRemovalScript(m_config);
+    // The wizard's uninstall moved the install folder aside; what this
+    // program still holds of it goes once it has ended. Only that folder is
+    // named: an install made since the move is never touched. After Cancel
+    // nothing was moved and nothing is removed. (The silent uninstall hands
+    // its folder over itself, to report the outcome.)
+    if (m_bUninstall && g_uninstallAside[0] != L'\0')
+        HandOverRemoval(g_uninstallAside);
     return CWinApp::ExitInstance();
 }

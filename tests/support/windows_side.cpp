@@ -198,6 +198,74 @@ bool WaitGone(const std::wstring& path, DWORD timeoutMs)
     return true;
 }
 
+std::vector<std::wstring> RemovalLeftovers(const std::wstring& installDir)
+{
+    std::vector<std::wstring> leftovers;
+    const std::wstring parent = installDir.substr(0, installDir.rfind(L'\\'));
+    for (const std::wstring& name : ListFolder(parent))
+    {
+        if (name.compare(0, 3, L"~rm") == 0)
+            leftovers.push_back(parent + L"\\" + name);
+    }
+    return leftovers;
+}
+
+bool WaitRemovalDone(const std::wstring& installDir, DWORD timeoutMs)
+{
+    for (DWORD waited = 0; !RemovalLeftovers(installDir).empty(); waited += 100)
+    {
+        if (waited >= timeoutMs)
+            return false;
+        Sleep(100);
+    }
+    return true;
+}
+
+namespace {
+
+// The Unix path of a Windows path, through Wine's own export.
+bool UnixPath(const std::wstring& path, std::string& out)
+{
+    using UnixName = char*(__cdecl*)(const wchar_t*);
+    auto unixName = reinterpret_cast<UnixName>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    char* name = unixName != nullptr ? unixName(path.c_str()) : nullptr;
+    if (name == nullptr)
+        return false;
+    out = name;
+    HeapFree(GetProcessHeap(), 0, name);
+    return true;
+}
+
+}  // namespace
+
+bool MakeUnixLink(const std::wstring& link, const std::wstring& target)
+{
+    // Wine starts a Unix program named by its path on drive Z:.
+    std::string unixLink, unixTarget;
+    if (!UnixPath(link, unixLink) || !UnixPath(target, unixTarget))
+        return false;
+    std::string line = "/bin/ln -s '" + unixTarget + "' '" + unixLink + "'";
+    std::wstring command(line.begin(), line.end());
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessW(L"Z:\\bin\\ln", &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process))
+        return false;
+    // A Unix process's handle does not always tell its end: wait for the link.
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    for (int waited = 0; waited < 30000; waited += 50)
+    {
+        DWORD attributes = GetFileAttributesW(link.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES)
+            return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        Sleep(50);
+    }
+    return false;
+}
+
 bool CopyTree(const std::wstring& from, const std::wstring& to)
 {
     if (!CreateDirectoryW(to.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)

@@ -223,7 +223,12 @@ TEST_F(SilentUninstall, FailingServiceToolIsAFailure)
     if (!nt6)
         GTEST_SKIP() << "the service tool runs on NT 6.x only";
     ASSERT_EQ(0, Setup(package));
+    // The running service keeps its program: it moves out of the way (a
+    // running program can be renamed), and the stand-in takes its place.
     // Started with one argument, the stand-in ends at once with 2.
+    CreateDirectoryW(L"C:\\work", nullptr);
+    CreateDirectoryW(L"C:\\work\\service", nullptr);
+    ASSERT_TRUE(MoveFileExW((dir + L"\\Zerbex.exe").c_str(), L"C:\\work\\service\\Zerbex.exe", 0));
     ASSERT_TRUE(CopyFileW(HelperPath(L"hung_window.exe").c_str(), (dir + L"\\Zerbex.exe").c_str(), FALSE));
     ExpectWindowless(QuietCommand(), 1603);
     EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, base + L"Uninstall\\QRT50X", KEY_WOW64_64KEY));
@@ -253,9 +258,14 @@ TEST_F(SilentUninstall, ApplicationThatDoesNotEndIsAFailure)
 // nor the uninstall acts on what it names, even an installation of ours.
 TEST_F(SilentUninstall, LinkedInstallFolderIsNeverFollowed)
 {
+    // The link's target: a copy of an installation of ours, nothing running from it.
     ASSERT_EQ(0, Setup(package));
     CreateDirectoryW(L"C:\\work", nullptr);
-    ASSERT_TRUE(MoveFileExW(dir.c_str(), L"C:\\work\\target", 0));
+    ASSERT_TRUE(CopyTree(dir, L"C:\\work\\target"));
+    EndProcesses(kAppExe);
+    DeleteServiceIfPresent(kServiceName);
+    EndProcesses(L"Zerbex.exe");
+    ASSERT_TRUE(RemoveTree(dir)) << testing::PrintToString(ListFolder(dir));
     ASSERT_TRUE(MakeUnixLink(dir, L"C:\\work\\target"));
     ASSERT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((dir + L"\\Uninstall\\setup.exe").c_str()));
     const auto target = TreeSnapshot(L"C:\\work\\target");
@@ -264,7 +274,7 @@ TEST_F(SilentUninstall, LinkedInstallFolderIsNeverFollowed)
     EXPECT_EQ(1603, Setup(package)) << "a link is a foreign folder";
     EXPECT_EQ(target, TreeSnapshot(L"C:\\work\\target"));
     EXPECT_EQ(std::vector<std::wstring>{}, RemovalLeftovers(dir));
-    RemoveDirectoryW(dir.c_str());
+    EXPECT_TRUE(RemoveUnixLink(dir));
 }
 
 TEST_F(SilentUninstall, QuietWithoutDelpkgIsTheSilentInstall)

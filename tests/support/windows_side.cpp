@@ -237,33 +237,55 @@ bool UnixPath(const std::wstring& path, std::string& out)
     return true;
 }
 
-}  // namespace
-
-bool MakeUnixLink(const std::wstring& link, const std::wstring& target)
+// Starts a Unix program (Wine starts one named by its path on drive Z:) and
+// waits, at most timeoutMs, until done() holds: no handle tells its end.
+template <typename Done>
+bool RunUnixUntil(const wchar_t* program, const std::string& line, Done done, DWORD timeoutMs = 30000)
 {
-    // Wine starts a Unix program named by its path on drive Z:.
-    std::string unixLink, unixTarget;
-    if (!UnixPath(link, unixLink) || !UnixPath(target, unixTarget))
-        return false;
-    std::string line = "/bin/ln -s '" + unixTarget + "' '" + unixLink + "'";
     std::wstring command(line.begin(), line.end());
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(L"Z:\\bin\\ln", &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process))
+    if (!CreateProcessW(program, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
         return false;
-    // A Unix process's handle does not always tell its end: wait for the link.
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    for (int waited = 0; waited < 30000; waited += 50)
+    // The handles Wine gives back for a Unix program are not its own: closing
+    // them closes other handles of this process (the registry's cached
+    // HKEY_CURRENT_USER among them). They are left alone.
+    for (DWORD waited = 0; !done(); waited += 50)
     {
-        DWORD attributes = GetFileAttributesW(link.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES)
-            return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        if (waited >= timeoutMs)
+            return false;
         Sleep(50);
     }
-    return false;
+    return true;
+}
+
+}  // namespace
+
+bool MakeUnixLink(const std::wstring& link, const std::wstring& target)
+{
+    std::string unixLink, unixTarget;
+    if (!UnixPath(link, unixLink) || !UnixPath(target, unixTarget))
+        return false;
+    return RunUnixUntil(L"Z:\\bin\\ln", "/bin/ln -s \"" + unixTarget + "\" \"" + unixLink + "\"",
+                        [&] { return GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES; }) &&
+           (GetFileAttributesW(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+bool RemoveUnixLink(const std::wstring& link)
+{
+    // Wine follows a link for RemoveDirectoryW and MoveFileExW.
+    std::string unixLink;
+    if (!UnixPath(link, unixLink))
+        return false;
+    auto gone = [&] {
+        WIN32_FIND_DATAW found;
+        HANDLE search = FindFirstFileW(link.c_str(), &found);
+        if (search != INVALID_HANDLE_VALUE)
+            FindClose(search);
+        return search == INVALID_HANDLE_VALUE;
+    };
+    return RunUnixUntil(L"Z:\\bin\\rm", "/bin/rm -f \"" + unixLink + "\"", gone);
 }
 
 bool CopyTree(const std::wstring& from, const std::wstring& to)

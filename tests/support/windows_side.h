@@ -35,6 +35,8 @@ bool CopyTree(const std::wstring& from, const std::wstring& to);
 // Makes link a Unix symbolic link to the folder target (Wine shows it as a
 // folder with the reparse-point attribute); false where that cannot be done.
 bool MakeUnixLink(const std::wstring& link, const std::wstring& target);
+// Removes such a link, never what it names.
+bool RemoveUnixLink(const std::wstring& link);
 bool RemoveTree(const std::wstring& folder);
 // Names below folder (one level), sorted.
 std::vector<std::wstring> ListFolder(const std::wstring& folder);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/silent_uninstall.h"
 #include "tests/support/windows_side.h"
 
 namespace {
@@ -305,6 +306,49 @@ TEST(RemovalScript, MovesEntryByEntryWhenTheFolderCannotMove)
     EndUninstaller(holder);
     RemoveTree(dir);
     RemoveTree(holderDir);
+}
+
+// Windows cannot move a folder with a file in use below it, and a file that
+// another program holds without sharing its deletion cannot move at all: it
+// stays in the install folder, and the move says so. Nothing may name that
+// folder for later, so no restart deletion is scheduled for it. (Wine moves
+// such a folder as a whole; here another program's current folder keeps it
+// from moving.)
+TEST(RemovalScript, AFileThatCannotMoveStaysAndTheMoveFails)
+{
+    const std::wstring dir = MakeInstallation(L"KqHeldFile");
+    const std::wstring holderDir = ProgramFiles() + L"\\KqHolder2";
+    PROCESS_INFORMATION holder = StartUninstaller(holderDir, L"KqFileHolder", dir.c_str());
+    ASSERT_NE(nullptr, holder.hProcess);
+    HANDLE held = CreateFileW((dir + L"\\Cfg.KQ").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+
+    wchar_t aside[MAX_PATH] = L"";
+    EXPECT_FALSE(MoveInstallFolderAside(dir.c_str(), aside));
+    EXPECT_EQ(std::vector<std::wstring>{L"Cfg.KQ"}, ListFolder(dir)) << "only the held file stays";
+    EXPECT_TRUE(Exists(std::wstring(aside) + L"\\Uninstall\\setup.exe")) << aside;
+    CloseHandle(held);
+    EXPECT_EQ(RemovalHandOver::Removed, HandOverRemoval(aside));
+    EndUninstaller(holder);
+    RemoveTree(dir);
+    RemoveTree(holderDir);
+}
+
+// The silent uninstall's answer: 0 only for work done.
+TEST(RemovalScript, ExitCodeOfTheSilentUninstall)
+{
+    const struct { bool complete; RemovalHandOver handOver; int code; } cases[] = {
+        {true, RemovalHandOver::Removed, 0},    {true, RemovalHandOver::Script, 0},
+        {true, RemovalHandOver::Restart, 3010}, {true, RemovalHandOver::Failed, 1603},
+        {false, RemovalHandOver::Removed, 1603}, {false, RemovalHandOver::Script, 1603},
+        {false, RemovalHandOver::Restart, 1603}, {false, RemovalHandOver::Failed, 1603},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(c.code, ExitCodeOfRemoval(c.complete, c.handOver))
+            << c.complete << " " << static_cast<int>(c.handOver);
+    }
 }
 
 // A folder that is missing, holds no installation of ours or is a link is

@@ -2,7 +2,6 @@
 
 #include <ntsecapi.h>
 #include <sddl.h>
-#include <stdio.h>
 #include <wchar.h>
 
 #include "config/compose.h"
@@ -198,15 +197,15 @@ bool ComposeAsideCandidate(const wchar_t* installPath, wchar_t (&out)[MAX_PATH])
     ULONG random = 0;
     if (!RtlGenRandom(&random, sizeof(random)))
         random = GetTickCount() ^ (GetCurrentProcessId() << 16);
-    wchar_t name[12];
-    swprintf(name, 12, L"~rm%08lx", random);
-    const wchar_t* slash = wcsrchr(installPath, L'\\');
-    if (slash == nullptr || static_cast<size_t>(slash - installPath) + 1 + wcslen(name) >= MAX_PATH)
-        return false;
+    wchar_t digits[9];
+    for (int i = 7; i >= 0; --i, random >>= 4)
+        digits[i] = L"0123456789abcdef"[random & 0xF];
+    digits[8] = L'\0';
     wchar_t parent[MAX_PATH];
-    wmemcpy(parent, installPath, slash - installPath + 1);
-    parent[slash - installPath + 1] = L'\0';
-    return Compose(out, {parent, name});
+    if (wcslen(installPath) >= MAX_PATH)
+        return false;
+    GetFolderOfPath(installPath, parent);   // with its final backslash
+    return parent[0] != L'\0' && Compose(out, {parent, L"~rm", digits});
 }
 
 // Takes this process's current folder out of path: a folder that is some

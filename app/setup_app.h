@@ -9,6 +9,7 @@ constexpr int kExitComplete = 0;
 constexpr int kExitInstallFailure = 1603;    // ERROR_INSTALL_FAILURE
 constexpr int kExitNothingInstalled = 1605;  // ERROR_UNKNOWN_PRODUCT
 constexpr int kExitAlreadyRunning = 1618;    // ERROR_INSTALL_ALREADY_RUNNING
+constexpr int kExitRestartRequired = 3010;   // ERROR_SUCCESS_REBOOT_REQUIRED
 
 // The name of the single-instance mutex.
 extern const wchar_t kInstanceMutexName[];
@@ -47,5 +48,4 @@ private:
     HANDLE m_hMutex = nullptr;
     SetupConfig m_config = {};
     int m_bUninstall = 0;
-    int m_bRemovalCompleted = 0;   // 1 once the uninstall sequence has run in this process
 };

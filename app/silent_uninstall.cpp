@@ -3,6 +3,7 @@
 #include "app/setup_app.h"
 #include "engine/files.h"
 #include "engine/notices.h"
+#include "engine/removal_script.h"
 #include "engine/uninstall.h"
 
 int RunSilentUninstall(const SetupConfig& config)
@@ -16,5 +17,17 @@ int RunSilentUninstall(const SetupConfig& config)
     // installation leaves: this product is not installed there.
     if (!HoldsInstallation(config.InstallPath))
         return kExitNothingInstalled;
-    return RunUninstall(config) ? kExitComplete : kExitInstallFailure;
+    // Nothing is hidden: 0 only when every step was done and the folder is
+    // gone or left to the script that waits for this program's end.
+    wchar_t aside[MAX_PATH];
+    bool complete = RunUninstall(config, aside);
+    RemovalHandOver handOver = aside[0] != L'\0' ? HandOverRemoval(aside) : RemovalHandOver::Removed;
+    return ExitCodeOfRemoval(complete, handOver);
+}
+
+int ExitCodeOfRemoval(bool complete, RemovalHandOver handOver)
+{
+    if (!complete || handOver == RemovalHandOver::Failed)
+        return kExitInstallFailure;
+    return handOver == RemovalHandOver::Restart ? kExitRestartRequired : kExitComplete;
 }

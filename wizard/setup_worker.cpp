@@ -6,6 +6,7 @@
 
 SetupThreadParams g_setupThreadParams;
 PackageCheck g_installOutcome;
+wchar_t g_uninstallAside[MAX_PATH] = L"";
 
 DWORD WINAPI SetupThreadProc(LPVOID parameter)
 {
@@ -18,7 +19,7 @@ DWORD WINAPI SetupThreadProc(LPVOID parameter)
     if (params.mode != 0)
     {
         PostMessageW(params.dialog, WM_SETUP_PROGRESS, kUninstallStarted, 0);
-        bool removed = RunUninstall(config);
+        bool removed = RunUninstall(config, g_uninstallAside);
         PostMessageW(params.dialog, WM_SETUP_PROGRESS, kUninstallEnded, removed ? 1 : 0);
     }
     else

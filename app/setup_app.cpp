@@ -13,6 +13,7 @@
 #include "res/version.h"
 #include "res/resource.h"
 #include "wizard/setup_dlg.h"
+#include "wizard/setup_worker.h"
 
 const wchar_t kInstanceMutexName[] = L"Strandvue";
 
@@ -222,7 +223,6 @@ BOOL CSetupApp::InitInstance()
         m_nExitCode = RunSilentUninstall(m_config);
         if (m_nExitCode == kExitNothingInstalled)
             LogLine({L"Nothing to remove: no installation of this product in the install folder."});
-        m_bRemovalCompleted = (m_nExitCode == kExitComplete) ? 1 : 0;
         return FALSE;
     }
 
@@ -248,7 +248,6 @@ BOOL CSetupApp::InitInstance()
         m_pMainWnd = &dlg;
         INT_PTR result = dlg.DoModal();
         m_pMainWnd = nullptr;
-        m_bRemovalCompleted = dlg.RemovalCompleted() ? 1 : 0;
         // Only a complete install starts the application: after a refusal
         // the install folder may hold another program of that name.
         if (result == IDOK && g_bLaunchApp && !m_bUninstall && dlg.InstallCompleted())
@@ -270,11 +269,13 @@ int CSetupApp::ExitInstance()
         FreeLibrary(g_hLanguageLib);
         g_hLanguageLib = nullptr;
     }
-    // The script removes the install folder; it runs only after a removal
-    // that really ran here. After Cancel, or without a wizard, the registry
-    // entries, shortcuts and service would stay behind for a folder gone.
-    if (m_bUninstall && m_bRemovalCompleted)
-        RunSelfRemovalScript(m_config);
+    // The wizard's uninstall moved the install folder aside; what this
+    // program still holds of it goes once it has ended. Only that folder is
+    // named: an install made since the move is never touched. After Cancel
+    // nothing was moved and nothing is removed. (The silent uninstall hands
+    // its folder over itself, to report the outcome.)
+    if (m_bUninstall && g_uninstallAside[0] != L'\0')
+        HandOverRemoval(g_uninstallAside);
     wchar_t code[16];
     LogLine({L"Exit code: ", Decimal(static_cast<unsigned long>(m_nExitCode), code)});
     CloseSetupLog();

@@ -56,5 +56,4 @@ private:
     HANDLE m_hMutex = nullptr;
     SetupConfig m_config = {};
     int m_bUninstall = 0;
-    int m_bRemovalCompleted = 0;   // 1 once the uninstall sequence has run in this process
 };

@@ -3,7 +3,24 @@
 #include "app/setup_app.h"
 #include "engine/files.h"
 #include "engine/notices.h"
+#include "engine/removal_script.h"
+#include "engine/setup_log.h"
 #include "engine/uninstall.h"
+
+namespace {
+
+void LogHandOver(RemovalHandOver handOver)
+{
+    switch (handOver)
+    {
+    case RemovalHandOver::Removed: LogLine({L"The install folder is removed."}); break;
+    case RemovalHandOver::Script: LogLine({L"The rest of the install folder goes once setup has ended."}); break;
+    case RemovalHandOver::Restart: LogLine({L"The rest of the install folder is deleted at the next restart."}); break;
+    case RemovalHandOver::Failed: LogLine({L"Part of the install folder could not be removed."}); break;
+    }
+}
+
+}  // namespace
 
 int RunSilentUninstall(const SetupConfig& config)
 {
@@ -16,5 +33,19 @@ int RunSilentUninstall(const SetupConfig& config)
     // installation leaves: this product is not installed there.
     if (!HoldsInstallation(config.InstallPath))
         return kExitNothingInstalled;
-    return RunUninstall(config) ? kExitComplete : kExitInstallFailure;
+    // Nothing is hidden: 0 only when every step was done and the folder is
+    // gone or left to the script that waits for this program's end.
+    wchar_t aside[MAX_PATH];
+    bool complete = RunUninstall(config, aside);
+    LogLine({L"Uninstall steps: ", complete ? L"all done" : L"not all done"});
+    RemovalHandOver handOver = aside[0] != L'\0' ? HandOverRemoval(aside) : RemovalHandOver::Removed;
+    LogHandOver(handOver);
+    return ExitCodeOfRemoval(complete, handOver);
+}
+
+int ExitCodeOfRemoval(bool complete, RemovalHandOver handOver)
+{
+    if (!complete || handOver == RemovalHandOver::Failed)
+        return kExitInstallFailure;
+    return handOver == RemovalHandOver::Restart ? kExitRestartRequired : kExitComplete;
 }

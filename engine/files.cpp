@@ -19,8 +19,17 @@ bool FolderExists(const wchar_t* path)
 
 bool HoldsInstallation(const wchar_t* dir)
 {
+    // Every element of the mark is what it seems: a folder or a file of its
+    // own, never a link. A link would send the removal to whatever it names.
+    wchar_t folder[MAX_PATH];
     wchar_t uninstaller[MAX_PATH];
-    return Compose(uninstaller, {dir, L"\\Uninstall\\setup.exe"}) && PathExists(uninstaller);
+    if (!Compose(folder, {dir, L"\\Uninstall"}) || !Compose(uninstaller, {folder, L"\\setup.exe"}) ||
+        !PathExists(dir))
+        return false;
+    DWORD mark = GetFileAttributesW(uninstaller);
+    return IsPlainFolder(GetFileAttributesW(dir)) && IsPlainFolder(GetFileAttributesW(folder)) &&
+           mark != INVALID_FILE_ATTRIBUTES &&
+           (mark & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
 }
 
 namespace {
@@ -45,5 +54,6 @@ bool IsForeignFolder(const wchar_t* dir)
 {
     if (!PathExists(dir))
         return false;
-    return !FolderExists(dir) || (!HoldsInstallation(dir) && HoldsAnything(dir, 0));
+    // A link or junction is never followed, even to an installation of ours.
+    return !IsPlainFolder(GetFileAttributesW(dir)) || (!HoldsInstallation(dir) && HoldsAnything(dir, 0));
 }

@@ -47,11 +47,14 @@ inline bool IsPlainFolder(DWORD attributes)
 }
 
 // True when dir holds the setup copy that every installation of this
-// product leaves (dir\Uninstall\setup.exe): the mark of our own folder.
+// product leaves (dir\Uninstall\setup.exe): the mark of our own folder. dir
+// and its Uninstall folder must be plain folders and the mark a file, none of
+// them a link or junction.
 bool HoldsInstallation(const wchar_t* dir);
 
 // True when dir exists and is not free for an install: a file of that name,
-// or a folder that is not an installation of this product and holds a file
+// a link or junction (whatever it names), or a folder that is not an
+// installation of this product and holds a file
 // somewhere below it (or anything that is not a plain folder, such as a
 // link): something of other software, which setup must never adopt. An
 // empty folder, or one holding only empty folders, is free to use.

@@ -8,6 +8,30 @@
 namespace {
 constexpr UINT kCloseAnswerMs = 5000;   // how long a window may take to handle WM_CLOSE
 constexpr DWORD kAfterCloseMs = 1000;   // time for the application to end after it
+constexpr DWORD kAppEndMs = 10000;      // the most an application may take to end after it
+
+// Creates the process; on success the caller owns process's handles.
+bool CreateChild(wchar_t* commandLine, const wchar_t* workingFolder, bool show, PROCESS_INFORMATION& process)
+{
+    if (workingFolder == nullptr || workingFolder[0] == L'\0')
+        return false;
+    STARTUPINFOW startup;
+    memset(&startup, 0, sizeof(startup));
+    memset(&process, 0, sizeof(process));
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = show ? SW_SHOW : SW_HIDE;
+    LogLine({L"Starting ", commandLine, L" in ", workingFolder});
+    if (!CreateProcessW(nullptr, commandLine, nullptr, nullptr, FALSE,
+                        NORMAL_PRIORITY_CLASS | CREATE_DEFAULT_ERROR_MODE, nullptr, workingFolder, &startup,
+                        &process))
+    {
+        wchar_t error[16];
+        LogLine({L"Could not start it: error ", Decimal(GetLastError(), error)});
+        return false;
+    }
+    return true;
+}
 }
 
 bool ComposeCommandLineInto(wchar_t* out, size_t capacity, const wchar_t* program, const wchar_t* arguments)
@@ -24,39 +48,61 @@ bool ComposeCommandLineInto(wchar_t* out, size_t capacity, const wchar_t* progra
 
 bool LaunchProcess(wchar_t* commandLine, const wchar_t* workingFolder, bool show)
 {
-    if (workingFolder == nullptr || workingFolder[0] == L'\0')
-        return false;
-    STARTUPINFOW startup;
     PROCESS_INFORMATION process;
-    memset(&startup, 0, sizeof(startup));
-    memset(&process, 0, sizeof(process));
-    startup.cb = sizeof(startup);
-    startup.dwFlags = STARTF_USESHOWWINDOW;
-    startup.wShowWindow = show ? SW_SHOW : SW_HIDE;
-
-    LogLine({L"Starting ", commandLine, L" in ", workingFolder});
-    if (!CreateProcessW(nullptr, commandLine, nullptr, nullptr, FALSE,
-                        NORMAL_PRIORITY_CLASS | CREATE_DEFAULT_ERROR_MODE, nullptr, workingFolder, &startup,
-                        &process))
-    {
-        wchar_t error[16];
-        LogLine({L"Could not start it: error ", Decimal(GetLastError(), error)});
+    if (!CreateChild(commandLine, workingFolder, show, process))
         return false;
-    }
     // Nobody waits on the process: the handles serve only as the success flag.
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return true;
 }
 
-void CloseRunningApp(const wchar_t* appName)
+bool RunProcessAndWait(wchar_t* commandLine, const wchar_t* workingFolder, bool show, DWORD timeoutMs,
+                       DWORD& exitCode)
+{
+    exitCode = STILL_ACTIVE;
+    PROCESS_INFORMATION process;
+    if (!CreateChild(commandLine, workingFolder, show, process))
+        return false;
+    CloseHandle(process.hThread);
+    // A program that outlasts the bound is left running, not ended: it may
+    // be halfway through changing the service.
+    bool ended = WaitForSingleObject(process.hProcess, timeoutMs) == WAIT_OBJECT_0 &&
+                 GetExitCodeProcess(process.hProcess, &exitCode);
+    CloseHandle(process.hProcess);
+    wchar_t code[16];
+    LogLine({ended ? L"It ended with exit code " : L"It did not end in time", ended ? Decimal(exitCode, code) : L""});
+    return ended;
+}
+
+bool CloseRunningApp(const wchar_t* appName)
 {
     if (appName[0] == L'\0')
-        return;
+        return true;
     HWND window = FindWindowW(nullptr, appName);
     if (window == nullptr)
-        return;
+        return true;
+    // The application has closed once its process has ended: only then are
+    // its files free. A window of this process itself can only go away.
+    DWORD processId = 0;
+    GetWindowThreadProcessId(window, &processId);
+    HANDLE process = processId != GetCurrentProcessId() ? OpenProcess(SYNCHRONIZE, FALSE, processId) : nullptr;
     DWORD_PTR result = 0;
-    SendMessageTimeoutW(window, WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG | SMTO_NORMAL, kCloseAnswerMs, &result);
-    Sleep(kAfterCloseMs);
+    bool answered =
+        SendMessageTimeoutW(window, WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG | SMTO_NORMAL, kCloseAnswerMs, &result) != 0;
+    if (!answered)
+    {
+        // A window that does not take the message will not end either.
+        if (process != nullptr)
+            CloseHandle(process);
+        return false;
+    }
+    if (process == nullptr)
+    {
+        Sleep(kAfterCloseMs);
+        return !IsWindow(window);
+    }
+    bool ended = WaitForSingleObject(process, kAppEndMs) == WAIT_OBJECT_0;
+    CloseHandle(process);
+    return ended;
 }

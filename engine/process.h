@@ -25,7 +25,16 @@ inline bool ComposeCommandLine(wchar_t (&out)[N], const wchar_t* program, const 
 // commandLine is writable, as CreateProcessW wants.
 bool LaunchProcess(wchar_t* commandLine, const wchar_t* workingFolder, bool show);
 
-// Asks the first top-level window titled appName to close and then pauses a
-// second. A window that does not answer within a few seconds is left alone:
-// a hung application must not hang setup. An empty name does nothing.
-void CloseRunningApp(const wchar_t* appName);
+// Starts commandLine as LaunchProcess does and waits for it to end, at most
+// timeoutMs. True when it ended in time; exitCode is then what it answered.
+// A process still running at the bound is left to run.
+bool RunProcessAndWait(wchar_t* commandLine, const wchar_t* workingFolder, bool show, DWORD timeoutMs,
+                       DWORD& exitCode);
+
+// Asks the first top-level window titled appName to close and waits for its
+// process to end (a window of this process: pauses a second). A window that
+// does not answer within a few seconds, or a process that does not end
+// within ten, is left alone: a hung application must not hang setup. True
+// when no such window was open or the application has ended; an empty name
+// does nothing and is true.
+bool CloseRunningApp(const wchar_t* appName);

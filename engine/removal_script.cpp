@@ -1,19 +1,18 @@
 #include "engine/removal_script.h"
 
+#include <ntsecapi.h>
 #include <sddl.h>
 #include <wchar.h>
 
 #include "config/compose.h"
 #include "engine/files.h"
 
-const wchar_t kRemovalScriptPath[] = L"c:\\KqUninst.bat";
-
 namespace {
 
 // The loop pauses about a second a pass and gives up after five minutes:
 // long enough to outlast any uninstaller's exit, short enough never to
 // burn a core or run forever.
-constexpr const wchar_t* kPause = L"ping -n 2 127.0.0.1 >nul";
+constexpr const wchar_t* kPauseArguments = L" -n 2 127.0.0.1 >nul";
 constexpr const wchar_t* kMaxPasses = L"300";
 
 // Appends one line and its CR LF to the script; false when it does not fit.
@@ -79,15 +78,14 @@ bool DoublePercentSigns(const wchar_t* path, wchar_t (&out)[2 * MAX_PATH])
     return true;
 }
 
-// Writes the script anew: an earlier file or link of that name goes first
-// and is never written through.
-bool WriteScript(const char* bytes, size_t size)
+// Writes the script at a name no one else can have made: created new, never
+// through an earlier file or link, with the protected security descriptor.
+bool WriteScript(const wchar_t* scriptPath, const char* bytes, size_t size)
 {
-    DeleteFileW(kRemovalScriptPath);
     SECURITY_ATTRIBUTES security = {sizeof(security), nullptr, FALSE};
     if (!MakeScriptSecurity(security.lpSecurityDescriptor))
         return false;
-    HANDLE file = CreateFileW(kRemovalScriptPath, GENERIC_WRITE, 0, &security, CREATE_NEW,
+    HANDLE file = CreateFileW(scriptPath, GENERIC_WRITE, 0, &security, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     LocalFree(security.lpSecurityDescriptor);
     if (file == INVALID_HANDLE_VALUE)
@@ -100,19 +98,20 @@ bool WriteScript(const char* bytes, size_t size)
 
 // Starts the script hidden, without waiting, through the command interpreter
 // of the system folder (the file association and the COMSPEC variable are
-// the user's to change) with AutoRun commands and delayed expansion off. It
-// starts from the drive's root: the console keeps its starting folder open,
-// and a folder held open can never be removed.
-bool StartScript(wchar_t drive)
+// the user's to change) with AutoRun commands and delayed expansion off and
+// command extensions on (the registry can turn them off; the loop needs
+// them). It starts from the drive's root: the console keeps its starting
+// folder open, and a folder held open can never be removed.
+bool StartScript(const wchar_t* systemFolder, const wchar_t* scriptPath)
 {
-    wchar_t system[MAX_PATH];
     wchar_t interpreter[MAX_PATH];
     wchar_t commandLine[2 * MAX_PATH];
-    UINT length = GetSystemDirectoryW(system, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH || !Compose(interpreter, {system, L"\\cmd.exe"}) ||
-        !Compose(commandLine, {L"\"", interpreter, L"\" /d /v:off /c ", kRemovalScriptPath}))
+    // /s takes off exactly the outer pair of quotes. A % would be expanded
+    // in the command line itself.
+    if (wcspbrk(scriptPath, L"%\"") != nullptr || !Compose(interpreter, {systemFolder, L"\\cmd.exe"}) ||
+        !Compose(commandLine, {L"\"", interpreter, L"\" /d /e:on /v:off /s /c \"\"", scriptPath, L"\"\""}))
         return false;
-    wchar_t root[4] = {drive, L':', L'\\', L'\0'};
+    wchar_t root[4] = {scriptPath[0], L':', L'\\', L'\0'};
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
     startup.dwFlags = STARTF_USESHOWWINDOW;
@@ -126,11 +125,11 @@ bool StartScript(wchar_t drive)
     return true;
 }
 
-// Deletes what it can of folder now and leaves the rest (a file in use, the
-// running uninstaller) to be deleted at the next restart, files before their
-// folders. Links are removed, never followed. False when something could be
-// neither deleted nor scheduled.
-bool RemoveTreeNowOrAtRestart(const wchar_t* folder, int depth)
+// Deletes what it can of folder now and, with schedule, leaves the rest to
+// be deleted at the next restart, files before their folders. Links are
+// removed, never followed. False when something is left (with schedule:
+// could be neither deleted nor scheduled).
+bool RemoveTree(const wchar_t* folder, int depth, bool schedule)
 {
     bool ok = depth <= 32;
     auto remove = [&](const wchar_t* child, DWORD attributes) {
@@ -141,20 +140,82 @@ bool RemoveTreeNowOrAtRestart(const wchar_t* folder, int depth)
         }
         if (IsPlainFolder(attributes))
         {
-            ok &= RemoveTreeNowOrAtRestart(child, depth + 1);
+            ok &= RemoveTree(child, depth + 1, schedule);
             return true;
         }
         if (attributes & FILE_ATTRIBUTE_READONLY)
             SetFileAttributesW(child, attributes & ~FILE_ATTRIBUTE_READONLY);
         bool gone = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? RemoveDirectoryW(child) : DeleteFileW(child);
-        ok &= gone || MoveFileExW(child, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+        ok &= gone || (schedule && MoveFileExW(child, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT));
         return true;
     };
     // A folder that cannot be listed is still removed or scheduled below; a
     // path too long to list is a failure.
     if (ok && ForEachEntry(folder, remove) == ERROR_BUFFER_OVERFLOW)
         ok = false;
-    return (RemoveDirectoryW(folder) || MoveFileExW(folder, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) && ok;
+    return (RemoveDirectoryW(folder) || (schedule && MoveFileExW(folder, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT))) &&
+           ok;
+}
+
+// Moves every entry of from into the existing folder to; a folder that
+// cannot move as a whole moves entry by entry into a folder of its name made
+// there. Links move as they are, never followed. False when an entry stayed.
+bool MoveEntries(const wchar_t* from, const wchar_t* to, int depth)
+{
+    bool ok = depth <= 32;
+    DWORD listed = ForEachEntry(from, [&](const wchar_t* child, DWORD attributes) {
+        wchar_t target[MAX_PATH];
+        if (child == nullptr || !Compose(target, {to, wcsrchr(child, L'\\')}))
+            ok = false;
+        else if (!MoveFileExW(child, target, 0))
+        {
+            // An empty folder left behind (another program's current folder)
+            // holds nothing of the installation.
+            ok &= IsPlainFolder(attributes) && depth < 32 && CreateDirectoryW(target, nullptr) &&
+                  MoveEntries(child, target, depth + 1) && (RemoveDirectoryW(child), true);
+        }
+        return true;
+    });
+    return ok && (listed == ERROR_SUCCESS || listed == ERROR_FILE_NOT_FOUND);
+}
+
+// A fresh name beside the install folder: "~rm" and eight random hex digits.
+bool ComposeAsideCandidate(const wchar_t* installPath, wchar_t (&out)[MAX_PATH])
+{
+    ULONG random = 0;
+    if (!RtlGenRandom(&random, sizeof(random)))
+        random = GetTickCount() ^ (GetCurrentProcessId() << 16);
+    wchar_t digits[9];
+    for (int i = 7; i >= 0; --i, random >>= 4)
+        digits[i] = L"0123456789abcdef"[random & 0xF];
+    digits[8] = L'\0';
+    wchar_t parent[MAX_PATH];
+    if (wcslen(installPath) >= MAX_PATH)
+        return false;
+    GetFolderOfPath(installPath, parent);   // with its final backslash
+    return parent[0] != L'\0' && Compose(out, {parent, L"~rm", digits});
+}
+
+// Takes this process's current folder out of path: a folder that is some
+// process's current folder can be neither moved nor removed.
+void LeaveFolder(const wchar_t* path)
+{
+    wchar_t current[MAX_PATH];
+    wchar_t system[MAX_PATH];
+    DWORD length = GetCurrentDirectoryW(MAX_PATH, current);
+    size_t pathLength = wcslen(path);
+    if (length == 0 || length >= MAX_PATH || _wcsnicmp(current, path, pathLength) != 0 ||
+        (current[pathLength] != L'\0' && current[pathLength] != L'\\'))
+        return;
+    UINT systemLength = GetSystemDirectoryW(system, MAX_PATH);
+    if (systemLength > 0 && systemLength < MAX_PATH)
+        SetCurrentDirectoryW(system);
+}
+
+bool SystemFolder(wchar_t (&out)[MAX_PATH])
+{
+    UINT length = GetSystemDirectoryW(out, MAX_PATH);
+    return length > 0 && length < MAX_PATH;
 }
 
 }  // namespace
@@ -172,46 +233,65 @@ bool IsRemovableInstallFolder(const wchar_t* path)
     return IsProgramFilesFolder(parent) && IsPlainName(name + 1);
 }
 
-bool ComposeRemovalScript(const wchar_t* installPath, UINT codePage, char (&bytes)[2 * kScriptChars],
-                          size_t& size)
+bool IsAsideFolderName(const wchar_t* name)
+{
+    if (wcsncmp(name, L"~rm", 3) != 0 || wcslen(name) != 11)
+        return false;
+    for (const wchar_t* p = name + 3; *p != L'\0'; ++p)
+    {
+        if (!((*p >= L'0' && *p <= L'9') || (*p >= L'a' && *p <= L'f')))
+            return false;
+    }
+    return true;
+}
+
+bool ComposeScriptPath(const wchar_t* folder, wchar_t (&out)[MAX_PATH])
+{
+    return Compose(out, {folder, L".bat"});
+}
+
+bool ComposeRemovalScript(const wchar_t* folder, const wchar_t* systemFolder, UINT codePage,
+                          char (&bytes)[2 * kScriptChars], size_t& size)
 {
     size = 0;
-    if (!IsRemovableInstallFolder(installPath))
+    wchar_t scriptPath[MAX_PATH];
+    if (!IsRemovableInstallFolder(folder) || !ComposeScriptPath(folder, scriptPath))
         return false;
 
     // The interpreter expands %...% in every line, quotes or not: each % of
-    // the folder's name is written doubled so that every line names exactly
-    // that folder. Quotes keep & ^ ( ) ; , = literal, and the interpreter is
-    // started with delayed expansion off, which keeps ! literal.
+    // a name is written doubled so that every line names exactly that
+    // folder, script or program. Quotes keep & ^ ( ) ; , = literal, and the
+    // interpreter is started with delayed expansion off, which keeps !
+    // literal.
     wchar_t dir[2 * MAX_PATH];
-    if (!DoublePercentSigns(installPath, dir))
+    wchar_t script[2 * MAX_PATH];
+    wchar_t system[2 * MAX_PATH];
+    if (!DoublePercentSigns(folder, dir) || !DoublePercentSigns(scriptPath, script) ||
+        !DoublePercentSigns(systemFolder, system) || systemFolder[0] == L'\0')
         return false;
-    // The script works on the install folder's own drive and clears the
-    // attributes below the folder it names in full: no line depends on a cd
-    // that could fail and leave the script elsewhere.
-    wchar_t drive[3] = {static_cast<wchar_t>(towlower(installPath[0])), L':', L'\0'};
-    wchar_t script[kScriptChars];
+    // The script works on the folder's own drive and clears the attributes
+    // below the folder it names in full: no line depends on a cd that could
+    // fail and leave the script elsewhere. attrib and ping are named in full:
+    // a program of their name in the drive's root or on the PATH is not ours.
+    wchar_t drive[3] = {static_cast<wchar_t>(towlower(folder[0])), L':', L'\0'};
+    wchar_t text[kScriptChars];
     size_t length = 0;
-    script[0] = L'\0';
+    text[0] = L'\0';
     // The loop counts its passes, gives up after the last, and pauses before
-    // every pass but the first.
-    bool ok = AppendLine(script, length, {drive}) &&
-              AppendLine(script, length, {L"cd \"", drive, L"\\\""}) &&
-              AppendLine(script, length, {L"attrib -r \"", dir, L"\\*\" /S /D"}) &&
-              AppendLine(script, length, {L"set KQ_PASSES=0"}) &&
-              AppendLine(script, length, {L":DEL_DIR"}) &&
-              AppendLine(script, length, {L"set /a KQ_PASSES+=1"}) &&
-              AppendLine(script, length, {L"IF %KQ_PASSES% GTR ", kMaxPasses, L" GOTO DEL_DONE"}) &&
-              AppendLine(script, length, {L"IF %KQ_PASSES% GTR 1 ", kPause}) &&
-              AppendLine(script, length, {L"rd /s /q \"", dir, L"\\Uninstall\""}) &&
-              AppendLine(script, length, {L"rd /s /q \"", dir, L"\""}) &&
-              AppendLine(script, length, {L"IF EXIST \"", dir, L"\\Uninstall\\setup.exe\" GOTO DEL_DIR"}) &&
-              AppendLine(script, length, {L"IF EXIST \"", dir, L"\\setup.ini\" GOTO DEL_DIR"}) &&
-              AppendLine(script, length, {L":DEL_DONE"}) &&
-              AppendLine(script, length, {L"rd \"", dir, L"\\Images\""}) &&
-              AppendLine(script, length, {L"rd \"", dir, L"\\Translations\""}) &&
-              AppendLine(script, length, {L"rd \"", dir, L"\""}) &&
-              AppendLine(script, length, {L"del \"", kRemovalScriptPath, L"\""});
+    // every pass but the first. Everything in the folder is ours: it loops
+    // until the folder has gone, that is, until the uninstaller has ended.
+    bool ok = AppendLine(text, length, {drive}) &&
+              AppendLine(text, length, {L"cd \"", drive, L"\\\""}) &&
+              AppendLine(text, length, {L"\"", system, L"\\attrib.exe\" -r \"", dir, L"\\*\" /S /D"}) &&
+              AppendLine(text, length, {L"set KQ_PASSES=0"}) &&
+              AppendLine(text, length, {L":DEL_DIR"}) &&
+              AppendLine(text, length, {L"set /a KQ_PASSES+=1"}) &&
+              AppendLine(text, length, {L"IF %KQ_PASSES% GTR ", kMaxPasses, L" GOTO DEL_DONE"}) &&
+              AppendLine(text, length, {L"IF %KQ_PASSES% GTR 1 \"", system, L"\\ping.exe\"", kPauseArguments}) &&
+              AppendLine(text, length, {L"rd /s /q \"", dir, L"\""}) &&
+              AppendLine(text, length, {L"IF EXIST \"", dir, L"\" GOTO DEL_DIR"}) &&
+              AppendLine(text, length, {L":DEL_DONE"}) &&
+              AppendLine(text, length, {L"del \"", script, L"\""});
     if (!ok)
         return false;
 
@@ -220,14 +300,14 @@ bool ComposeRemovalScript(const wchar_t* installPath, UINT codePage, char (&byte
     // takes neither the best-fit flag nor the used-default answer.
     bool utf8 = codePage == CP_UTF8;
     BOOL usedDefault = FALSE;
-    int written = WideCharToMultiByte(codePage, utf8 ? 0 : WC_NO_BEST_FIT_CHARS, script, static_cast<int>(length),
+    int written = WideCharToMultiByte(codePage, utf8 ? 0 : WC_NO_BEST_FIT_CHARS, text, static_cast<int>(length),
                                       bytes, static_cast<int>(sizeof(bytes)), nullptr,
                                       utf8 ? nullptr : &usedDefault);
     if (written <= 0 || usedDefault)
         return false;
     wchar_t back[kScriptChars];
     int read = MultiByteToWideChar(codePage, 0, bytes, written, back, kScriptChars);
-    if (read != static_cast<int>(length) || wmemcmp(back, script, length) != 0)
+    if (read != static_cast<int>(length) || wmemcmp(back, text, length) != 0)
         return false;
     size = static_cast<size_t>(written);
     return true;
@@ -250,30 +330,94 @@ bool ShortInstallFolder(const wchar_t* installPath, wchar_t (&out)[MAX_PATH])
 
 bool RemoveAtRestart(const wchar_t* folder)
 {
-    return RemoveTreeNowOrAtRestart(folder, 0);
+    return RemoveTree(folder, 0, true);
 }
 
-void RunSelfRemovalScript(const SetupConfig& config)
+bool MoveInstallFolderAside(const wchar_t* installPath, wchar_t (&aside)[MAX_PATH])
 {
-    // Only our own folder: one that exists and holds the setup copy.
-    const wchar_t* dir = config.InstallPath;
-    if (!IsRemovableInstallFolder(dir) || !HoldsInstallation(dir))
-        return;
+    aside[0] = L'\0';
+    if (!IsRemovableInstallFolder(installPath) || !HoldsInstallation(installPath))
+        return false;
+    LeaveFolder(installPath);
+    // A name that exists already is never used: the move and the folder's
+    // creation both fail on it, and another name is drawn.
+    for (int attempt = 0; attempt < 16; ++attempt)
+    {
+        wchar_t candidate[MAX_PATH];
+        if (!ComposeAsideCandidate(installPath, candidate))
+            return false;
+        if (MoveFileExW(installPath, candidate, 0))
+        {
+            wcscpy(aside, candidate);
+            return true;
+        }
+        DWORD error = GetLastError();
+        if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)
+            continue;
+        // The folder cannot move as a whole (a program runs from it, a file
+        // in it is open): its entries move one by one.
+        if (!CreateDirectoryW(candidate, nullptr))
+        {
+            if (GetLastError() == ERROR_ALREADY_EXISTS)
+                continue;
+            return false;
+        }
+        wcscpy(aside, candidate);
+        bool moved = MoveEntries(installPath, candidate, 0);
+        RemoveDirectoryW(installPath);
+        return moved;
+    }
+    return false;
+}
 
-    // A name the OEM code page cannot carry is named by its short form;
-    // without one, what is left goes at the next restart.
-    char bytes[2 * kScriptChars];
-    size_t size = 0;
-    wchar_t shortDir[MAX_PATH];
-    if (!ComposeRemovalScript(dir, GetOEMCP(), bytes, size) &&
-        !(ShortInstallFolder(dir, shortDir) && ComposeRemovalScript(shortDir, GetOEMCP(), bytes, size)))
+RemovalHandOver HandOverRemoval(const wchar_t* aside)
+{
+    const wchar_t* name = wcsrchr(aside, L'\\');
+    if (!IsRemovableInstallFolder(aside) || name == nullptr || !IsAsideFolderName(name + 1))
+        return RemovalHandOver::Failed;
+    DWORD attributes = GetFileAttributesW(aside);
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return RemovalHandOver::Removed;
+    if (!IsPlainFolder(attributes))
+        return RemovalHandOver::Failed;
+
+    // What can go goes now. The Uninstall folder may hold the running
+    // uninstaller, which only the script can remove after it has ended;
+    // anything left elsewhere is held by another program.
+    bool othersHold = false;
+    ForEachEntry(aside, [&](const wchar_t* child, DWORD entry) {
+        bool own = child != nullptr && _wcsicmp(wcsrchr(child, L'\\'), L"\\Uninstall") == 0;
+        bool gone = child != nullptr && (IsPlainFolder(entry) ? RemoveTree(child, 1, false)
+                                         : (entry & FILE_ATTRIBUTE_DIRECTORY) != 0 ? RemoveDirectoryW(child)
+                                                                                   : DeleteFileW(child));
+        othersHold |= !gone && !own;
+        return true;
+    });
+    if (RemoveDirectoryW(aside))
+        return RemovalHandOver::Removed;
+
+    if (!othersHold)
     {
-        RemoveAtRestart(dir);
-        return;
+        // A name the OEM code page cannot carry is named by its short form.
+        char bytes[2 * kScriptChars];
+        size_t size = 0;
+        wchar_t system[MAX_PATH];
+        wchar_t shortDir[MAX_PATH];
+        wchar_t scriptPath[MAX_PATH];
+        const wchar_t* named = aside;
+        bool composed = SystemFolder(system) && ComposeRemovalScript(aside, system, GetOEMCP(), bytes, size);
+        if (!composed && ShortInstallFolder(aside, shortDir) &&
+            ComposeRemovalScript(shortDir, system, GetOEMCP(), bytes, size))
+        {
+            composed = true;
+            named = shortDir;
+        }
+        if (composed && ComposeScriptPath(named, scriptPath) && WriteScript(scriptPath, bytes, size))
+        {
+            if (StartScript(system, scriptPath))
+                return RemovalHandOver::Script;
+            DeleteFileW(scriptPath);
+        }
     }
-    if (!WriteScript(bytes, size) || !StartScript(dir[0]))
-    {
-        DeleteFileW(kRemovalScriptPath);
-        RemoveAtRestart(dir);
-    }
+    return RemoveAtRestart(aside) ? RemovalHandOver::Restart : RemovalHandOver::Failed;
 }

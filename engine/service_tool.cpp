@@ -10,13 +10,30 @@
 namespace {
 
 constexpr DWORD kAfterToolMs = 1000;   // the tool's stop and removal need time
+// The most one run of the tool may take: a service is given this long to
+// stop by the system itself, and a tool still running after it has failed.
+constexpr DWORD kToolBoundMs = 120000;
+
+bool ComposeToolCommand(const wchar_t* installDir, const wchar_t* toolSwitch, wchar_t (&commandLine)[MAX_PATH])
+{
+    wchar_t tool[MAX_PATH];
+    return Compose(tool, {installDir, L"\\Zerbex.exe"}) && ComposeCommandLine(commandLine, tool, toolSwitch);
+}
 
 bool RunTool(const wchar_t* installDir, const wchar_t* toolSwitch)
 {
-    wchar_t tool[MAX_PATH];
     wchar_t commandLine[MAX_PATH];
-    return Compose(tool, {installDir, L"\\Zerbex.exe"}) && ComposeCommandLine(commandLine, tool, toolSwitch) &&
-           LaunchProcess(commandLine, installDir, true);
+    return ComposeToolCommand(installDir, toolSwitch, commandLine) && LaunchProcess(commandLine, installDir, true);
+}
+
+// Runs the tool and waits for its answer: true when it ended within the
+// bound and answered 0.
+bool RunToolAndWait(const wchar_t* installDir, const wchar_t* toolSwitch)
+{
+    wchar_t commandLine[MAX_PATH];
+    DWORD exitCode = STILL_ACTIVE;
+    return ComposeToolCommand(installDir, toolSwitch, commandLine) &&
+           RunProcessAndWait(commandLine, installDir, true, kToolBoundMs, exitCode) && exitCode == 0;
 }
 
 }  // namespace
@@ -32,6 +49,17 @@ void StopAndRemoveService(const wchar_t* installDir, bool presenceTest)
     Sleep(kAfterToolMs);
     RunTool(installDir, L"-u");
     Sleep(kAfterToolMs);
+}
+
+bool StopAndRemoveServiceAndWait(const wchar_t* installDir)
+{
+    if (installDir[0] == L'\0')
+        return false;
+    // Both runs are made whatever the first answered: a service that would
+    // not stop may still be removed at the next start of the system.
+    bool stopped = RunToolAndWait(installDir, L"-k");
+    bool removed = RunToolAndWait(installDir, L"-u");
+    return stopped && removed;
 }
 
 bool InstallService(const wchar_t* installDir)

@@ -1,15 +1,18 @@
 // The uninstall sequence: everything the install made that can go while the
-// setup copy still runs. The rest goes with the self-removal script.
+// setup copy still runs. The install folder moves aside; what the running
+// setup copy holds of it goes with HandOverRemoval (engine/removal_script.h).
 #pragma once
+
+#include <windows.h>
 
 #include "config/setup_config.h"
 
-// Stops and removes the service (NT 6.x), closes the application, deletes
-// the installed files (only from a folder that holds an installation of
-// ours), the registry entries and the shortcuts. Every
-// failure is silent. Returns false only when it could not act at all: the
-// configuration names no install folder.
-bool RunUninstall(const SetupConfig& config);
-
-// Deletes the installed files that the sequence names one by one.
-void RemovePayloadFiles(const SetupConfig& config);
+// Stops and removes the service (NT 6.x), closes the application, moves the
+// install folder aside (only a folder that holds an installation of ours,
+// never a link), and deletes the registry entries and the shortcuts. Every
+// step is tried. aside gets the moved-aside folder for HandOverRemoval, or
+// stays empty. Returns true only when all of it was done: the configuration
+// names an install folder, the service tool's two runs answered 0, the
+// application has ended (or was not running), and nothing of the
+// installation is left in the install folder.
+bool RunUninstall(const SetupConfig& config, wchar_t (&aside)[MAX_PATH]);

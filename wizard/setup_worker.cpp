@@ -7,6 +7,7 @@
 
 SetupThreadParams g_setupThreadParams;
 PackageCheck g_installOutcome;
+wchar_t g_uninstallAside[MAX_PATH] = L"";
 
 DWORD WINAPI SetupThreadProc(LPVOID parameter)
 {
@@ -19,7 +20,7 @@ DWORD WINAPI SetupThreadProc(LPVOID parameter)
     if (params.mode != 0)
     {
         PostMessageW(params.dialog, WM_SETUP_PROGRESS, kUninstallStarted, 0);
-        bool removed = RunUninstall(config);
+        bool removed = RunUninstall(config, g_uninstallAside);
         LogLine({L"Uninstall: ", removed ? L"done" : L"not done"});
         PostMessageW(params.dialog, WM_SETUP_PROGRESS, kUninstallEnded, removed ? 1 : 0);
     }

@@ -34,6 +34,10 @@ extern SetupThreadParams g_setupThreadParams;
 // touch it at the same time.
 extern PackageCheck g_installOutcome;
 
+// The folder the uninstall moved aside, for the exit step to hand over;
+// empty when nothing was moved. Written by the worker before its end notice.
+extern wchar_t g_uninstallAside[MAX_PATH];
+
 // Reads its own configuration, posts the start notice, runs the install or
 // uninstall sequence and posts the end notice with the sequence's status.
 DWORD WINAPI SetupThreadProc(LPVOID parameter);

@@ -102,7 +102,11 @@ void Reset(const Target& t)
     }
     DeleteFileW(t.Desktop().c_str());
     RemoveTree(t.Group());
-    DeleteFileW(L"c:\\KqUninst.bat");
+    for (const std::wstring& name : RemovalLeftovers(t.dir))
+    {
+        RemoveTree(name);
+        DeleteFileW(name.c_str());
+    }
 }
 
 // ---------------------------------------------------------------- outcome
@@ -500,8 +504,9 @@ void UninstallFigure(const Options& opt, const Target& t, const BenchOutput& out
         while (Exists(t.dir) && clock.Elapsed() < opt.timeoutMs)
             Sleep(1);
         const double goneMs = clock.Elapsed();
-        // The script deletes itself last; the next run needs it gone.
-        while (Exists(L"c:\\KqUninst.bat") && clock.Elapsed() < opt.timeoutMs)
+        // The moved-aside folder goes after the uninstaller has ended, and the
+        // script beside it deletes itself last; the next run needs both gone.
+        while (!RemovalLeftovers(t.dir).empty() && clock.Elapsed() < opt.timeoutMs)
             Sleep(1);
 
         Outcome left = ReadOutcome(t);

@@ -218,9 +218,7 @@ TEST_F(SafeStart, UninstallWizardRunsNoPlantedLibrary)
         << "the removal ran";
     // The self-removal script runs on after the wizard: let it end before the
     // next test installs into the same folder.
-    for (int i = 0; i < 300 && Exists(L"c:\\KqUninst.bat"); ++i)
-        Sleep(100);
-    EXPECT_FALSE(Exists(L"c:\\KqUninst.bat"));
+    EXPECT_TRUE(WaitRemovalDone(dir, 120000)) << testing::PrintToString(RemovalLeftovers(dir));
 }
 
 // Started at the same moment, one setup installs and every other one ends

@@ -5,7 +5,8 @@
 
 namespace {
 
-const wchar_t kScript[] = L"c:\\KqUninst.bat";   // the self-removal script
+const wchar_t kSessionManager[] = L"SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+const wchar_t kPending[] = L"PendingFileRenameOperations";
 
 class SilentUninstall : public InstallFixture
 {
@@ -41,6 +42,51 @@ protected:
         EXPECT_EQ(0u, ServiceState(kServiceName));
         EXPECT_EQ(0, CountProcesses(kAppExe));
     }
+
+    // The paths waiting for deletion at the next restart (each "\\??\\path"
+    // with an empty target).
+    static std::vector<std::wstring> PendingDeletions()
+    {
+        std::vector<std::wstring> sources;
+        HKEY key = nullptr;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_READ, &key) != ERROR_SUCCESS)
+            return sources;
+        std::vector<wchar_t> data(16384, L'\0');
+        DWORD size = static_cast<DWORD>((data.size() - 2) * sizeof(wchar_t));
+        if (RegQueryValueExW(key, kPending, nullptr, nullptr, reinterpret_cast<BYTE*>(data.data()), &size) == 0)
+        {
+            const wchar_t* end = data.data() + size / sizeof(wchar_t);
+            for (const wchar_t* p = data.data(); p < end && *p != L'\0';)
+            {
+                sources.push_back(p);
+                p += wcslen(p) + 1;
+                p += wcslen(p) + 1;   // the empty target
+            }
+        }
+        RegCloseKey(key);
+        return sources;
+    }
+
+    static void ClearPendingDeletions()
+    {
+        HKEY key = nullptr;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS)
+        {
+            RegDeleteValueW(key, kPending);
+            RegCloseKey(key);
+        }
+    }
+
+    // The install right after: it answers 0 and stays whole after every
+    // removal of the earlier installation has run.
+    void ExpectReinstallKept()
+    {
+        EXPECT_TRUE(WaitRemovalDone(dir, 120000)) << "left: " << testing::PrintToString(RemovalLeftovers(dir));
+        ExpectInstalled(package);
+        ExpectRegistered();
+        ExpectShortcuts();
+        ExpectService();
+    }
 };
 
 }  // namespace
@@ -55,15 +101,16 @@ TEST_F(SilentUninstall, RemovesTheInstallationWithoutAWindow)
 
     ExpectWindowless(QuietCommand(), 0);
     ExpectNothingRegistered();
-    // The self-removal script takes the folder, the running copy's included,
-    // once the uninstaller has ended, and then itself.
-    EXPECT_TRUE(WaitGone(dir, 20000)) << testing::PrintToString(ListFolder(dir));
-    EXPECT_TRUE(WaitGone(kScript, 20000));
+    // The folder moved aside at once; the script beside it takes that
+    // folder, the running copy's included, once the uninstaller has ended,
+    // and then itself.
+    EXPECT_FALSE(Exists(dir)) << testing::PrintToString(ListFolder(dir));
+    EXPECT_TRUE(WaitRemovalDone(dir, 120000)) << testing::PrintToString(RemovalLeftovers(dir));
     EXPECT_EQ(rootBefore, ListFolder(L"C:")) << "nothing left at the root of C:";
 
     // Again, from the package: nothing is installed, and nothing is written.
     ExpectWindowless(L"\"" + package + L"\\setup.exe\" delpkg /quiet", 1605);
-    EXPECT_FALSE(Exists(kScript));
+    EXPECT_EQ(std::vector<std::wstring>{}, RemovalLeftovers(dir));
     EXPECT_FALSE(Exists(dir));
     EXPECT_EQ(rootBefore, ListFolder(L"C:"));
 }
@@ -75,7 +122,7 @@ TEST_F(SilentUninstall, AnotherSetupRunningChangesNothing)
     ASSERT_NE(nullptr, running);
     ExpectWindowless(QuietCommand(), 1618);
     CloseHandle(running);
-    EXPECT_FALSE(Exists(kScript));
+    EXPECT_EQ(std::vector<std::wstring>{}, RemovalLeftovers(dir));
     ExpectInstalled(package);
     ExpectRegistered();
     ExpectShortcuts();
@@ -92,7 +139,7 @@ TEST_F(SilentUninstall, UnsafeConfigurationRemovesNothing)
         ASSERT_TRUE(WritePrivateProfileStringW(L"Customized_Setting", L"APPFolderName", name,
                                                L"C:\\work\\unsafe\\setup.ini"));
         ExpectWindowless(L"\"C:\\work\\unsafe\\setup.exe\" delpkg quiet", 1603);
-        EXPECT_FALSE(Exists(kScript)) << name;
+        EXPECT_EQ(std::vector<std::wstring>{}, RemovalLeftovers(dir)) << name;
     }
     EXPECT_EQ(parentBefore, ListFolder(dir.substr(0, dir.rfind(L'\\'))));
     ExpectInstalled(package);
@@ -108,7 +155,126 @@ TEST_F(SilentUninstall, LeavesAFolderOfOtherSoftwareAlone)
     ASSERT_TRUE(WriteBytes(dir + L"\\setup.ini", "someone else's too"));
     ExpectWindowless(L"\"" + package + L"\\setup.exe\" delpkg quiet", 1605);
     EXPECT_EQ((std::vector<std::wstring>{L"notes.txt", L"setup.ini"}), ListFolder(dir));
-    EXPECT_FALSE(Exists(kScript));
+    EXPECT_EQ(std::vector<std::wstring>{}, RemovalLeftovers(dir));
+}
+
+// A deployment tool's repair: the silent uninstall, then at once the silent
+// install. Every later step of the removal acts on the moved-aside folder
+// only; the new installation stays whole.
+TEST_F(SilentUninstall, ReinstallAtOnceIsKept)
+{
+    ASSERT_EQ(0, Setup(package));
+    ExpectWindowless(QuietCommand(), 0);
+    ASSERT_FALSE(RemovalLeftovers(dir).empty()) << "the script waits for the uninstaller's end";
+    EXPECT_EQ(0, Setup(package));
+    ExpectReinstallKept();
+}
+
+// A user who makes a folder of the old script's fixed name no longer turns
+// the removal into one at the next restart.
+TEST_F(SilentUninstall, SquattedScriptNameChangesNothing)
+{
+    ClearPendingDeletions();
+    ASSERT_TRUE(CreateDirectoryW(L"C:\\KqUninst.bat", nullptr));
+    ASSERT_EQ(0, Setup(package));
+    ExpectWindowless(QuietCommand(), 0);
+    EXPECT_EQ(0, Setup(package));
+    EXPECT_EQ(std::vector<std::wstring>{}, PendingDeletions());
+    ExpectReinstallKept();
+    RemoveDirectoryW(L"C:\\KqUninst.bat");
+}
+
+// A file that another program holds open cannot go now: the moved-aside
+// folder, and only it, goes at the next restart, and the exit code says so.
+// (Wine moves a folder with a file open in it; Windows moves it entry by
+// entry and would leave the held file in the install folder, 1603.)
+TEST_F(SilentUninstall, HeldFileWaitsForTheRestartAwayFromTheReinstall)
+{
+    ClearPendingDeletions();
+    ASSERT_EQ(0, Setup(package));
+    ASSERT_TRUE(WriteBytes(dir + L"\\Cfg.KQ", "the application's settings"));
+    HANDLE held = CreateFileW((dir + L"\\Cfg.KQ").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+
+    ExpectWindowless(QuietCommand(), 3010);
+    ExpectNothingRegistered();
+    const auto leftovers = RemovalLeftovers(dir);
+    ASSERT_EQ(1u, leftovers.size()) << "the moved-aside folder, no script: " << testing::PrintToString(leftovers);
+    const auto pending = PendingDeletions();
+    EXPECT_FALSE(pending.empty());
+    for (const std::wstring& path : pending)
+    {
+        EXPECT_EQ(0u, path.find(L"\\??\\" + leftovers[0])) << path << " is not in the moved-aside folder";
+    }
+
+    EXPECT_EQ(0, Setup(package));
+    CloseHandle(held);
+    // The restart: Wine carries out the pending deletions.
+    EXPECT_EQ(0, RunAndWait(L"wineboot.exe -r"));
+    EXPECT_EQ(std::vector<std::wstring>{}, PendingDeletions());
+    ExpectReinstallKept();
+}
+
+// The service tool's runs are waited for and their answers read: a tool
+// that fails makes the uninstall fail, though everything else is removed.
+TEST_F(SilentUninstall, FailingServiceToolIsAFailure)
+{
+    if (!nt6)
+        GTEST_SKIP() << "the service tool runs on NT 6.x only";
+    ASSERT_EQ(0, Setup(package));
+    // The running service keeps its program: it moves out of the way (a
+    // running program can be renamed), and the stand-in takes its place.
+    // Started with one argument, the stand-in ends at once with 2.
+    CreateDirectoryW(L"C:\\work", nullptr);
+    CreateDirectoryW(L"C:\\work\\service", nullptr);
+    ASSERT_TRUE(MoveFileExW((dir + L"\\Zerbex.exe").c_str(), L"C:\\work\\service\\Zerbex.exe", 0));
+    ASSERT_TRUE(CopyFileW(HelperPath(L"hung_window.exe").c_str(), (dir + L"\\Zerbex.exe").c_str(), FALSE));
+    ExpectWindowless(QuietCommand(), 1603);
+    EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, base + L"Uninstall\\QRT50X", KEY_WOW64_64KEY));
+    EXPECT_FALSE(Exists(dir));
+    EXPECT_TRUE(WaitRemovalDone(dir, 120000)) << testing::PrintToString(RemovalLeftovers(dir));
+}
+
+// An application that does not end when asked makes the uninstall fail.
+TEST_F(SilentUninstall, ApplicationThatDoesNotEndIsAFailure)
+{
+    ASSERT_EQ(0, Setup(package));
+    std::wstring hung = L"\"" + HelperPath(L"hung_window.exe") + L"\" " + kAppTitle + L" 120";
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION app = {};
+    ASSERT_TRUE(CreateProcessW(nullptr, &hung[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &app));
+    ASSERT_NE(nullptr, WaitForWindow(kAppTitle, 30000));
+    ExpectWindowless(QuietCommand(), 1603);
+    TerminateProcess(app.hProcess, 0);
+    WaitForSingleObject(app.hProcess, 30000);
+    CloseHandle(app.hProcess);
+    CloseHandle(app.hThread);
+    EXPECT_TRUE(WaitRemovalDone(dir, 120000)) << testing::PrintToString(RemovalLeftovers(dir));
+}
+
+// An install folder that is a link is never followed: neither the install
+// nor the uninstall acts on what it names, even an installation of ours.
+TEST_F(SilentUninstall, LinkedInstallFolderIsNeverFollowed)
+{
+    // The link's target: a copy of an installation of ours, nothing running from it.
+    ASSERT_EQ(0, Setup(package));
+    CreateDirectoryW(L"C:\\work", nullptr);
+    ASSERT_TRUE(CopyTree(dir, L"C:\\work\\target"));
+    EndProcesses(kAppExe);
+    DeleteServiceIfPresent(kServiceName);
+    EndProcesses(L"Zerbex.exe");
+    ASSERT_TRUE(RemoveTree(dir)) << testing::PrintToString(ListFolder(dir));
+    ASSERT_TRUE(MakeUnixLink(dir, L"C:\\work\\target"));
+    ASSERT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((dir + L"\\Uninstall\\setup.exe").c_str()));
+    const auto target = TreeSnapshot(L"C:\\work\\target");
+
+    ExpectWindowless(L"\"" + package + L"\\setup.exe\" delpkg quiet", 1605);
+    EXPECT_EQ(1603, Setup(package)) << "a link is a foreign folder";
+    EXPECT_EQ(target, TreeSnapshot(L"C:\\work\\target"));
+    EXPECT_EQ(std::vector<std::wstring>{}, RemovalLeftovers(dir));
+    EXPECT_TRUE(RemoveUnixLink(dir));
 }
 
 TEST_F(SilentUninstall, QuietWithoutDelpkgIsTheSilentInstall)

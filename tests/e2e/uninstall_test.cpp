@@ -4,8 +4,6 @@
 
 namespace {
 
-const wchar_t kScript[] = L"c:\\KqUninst.bat";
-
 class Uninstall : public InstallFixture
 {
 protected:
@@ -45,9 +43,10 @@ TEST_F(Uninstall, RemovesEverythingOfTheInstallation)
     EXPECT_FALSE(Exists(DesktopLink()));
     EXPECT_EQ(std::vector<std::wstring>{L"notes.txt"}, ListFolder(Group())) << "the user's file and its folder stay";
 
-    // Gone once the uninstaller has ended: the whole folder, then the script.
-    EXPECT_TRUE(WaitGone(dir, 30000)) << testing::PrintToString(ListFolder(dir));
-    EXPECT_TRUE(WaitGone(kScript, 30000));
+    // Moved aside at once; gone once the uninstaller has ended: the
+    // moved-aside folder, then the script beside it.
+    EXPECT_FALSE(Exists(dir)) << testing::PrintToString(ListFolder(dir));
+    EXPECT_TRUE(WaitRemovalDone(dir, 120000)) << testing::PrintToString(RemovalLeftovers(dir));
     EXPECT_EQ(rootBefore, ListFolder(L"C:")) << "nothing left at the root of C:";
 }
 
@@ -61,11 +60,11 @@ TEST_F(Uninstall, SecondUninstallCompletesQuietly)
     ASSERT_TRUE(CopyTree(dir + L"\\Uninstall", L"C:\\work\\again"));
 
     EXPECT_EQ(0, RunUninstaller());
-    EXPECT_TRUE(WaitGone(dir, 30000));
-    EXPECT_TRUE(WaitGone(kScript, 30000));
+    EXPECT_FALSE(Exists(dir));
+    EXPECT_TRUE(WaitRemovalDone(dir, 120000)) << testing::PrintToString(RemovalLeftovers(dir));
 
     EXPECT_EQ(0, RunAndWait(L"\"C:\\work\\again\\setup.exe\" delpkg")) << "nothing to remove is no failure";
-    EXPECT_TRUE(WaitGone(kScript, 30000));
+    EXPECT_EQ(std::vector<std::wstring>{}, RemovalLeftovers(dir)) << "nothing moved, no script";
     EXPECT_FALSE(Exists(dir));
     EXPECT_TRUE(Exists(L"C:\\work\\again\\setup.ini")) << "nothing outside the install folder is touched";
 }
@@ -82,7 +81,7 @@ TEST_F(Uninstall, UnsafeConfigurationRemovesNothing)
         ASSERT_TRUE(WritePrivateProfileStringW(L"Customized_Setting", L"APPFolderName", name,
                                                L"C:\\work\\unsafe\\setup.ini"));
         EXPECT_EQ(1, RunAndWait(L"\"C:\\work\\unsafe\\setup.exe\" delpkg")) << name;
-        EXPECT_FALSE(Exists(kScript)) << name;
+        EXPECT_EQ(std::vector<std::wstring>{}, RemovalLeftovers(dir)) << name;
     }
     EXPECT_EQ(parentBefore, ListFolder(dir.substr(0, dir.rfind(L'\\'))));
     ExpectInstalled(package);

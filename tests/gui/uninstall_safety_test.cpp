@@ -12,8 +12,6 @@ namespace {
 
 const wchar_t kUninstallTitle[] = L"Strandvue - Uninstallation Wizard";
 const wchar_t kInstallTitle[] = L"Strandvue - Installation Wizard";
-const wchar_t kScript[] = L"c:\\KqUninst.bat";
-
 // What %X% and !X! would expand to: a path that leads from the Program Files
 // folder to the neighbours' folder.
 const wchar_t kExpansion[] = L"\\..\\neighbours";
@@ -62,7 +60,7 @@ protected:
 
     static std::map<std::wstring, DWORD> Machine(const std::wstring& installDir)
     {
-        return DriveC({installDir, kScript});
+        return DriveC({installDir});
     }
 
     std::wstring Text(UINT id) const
@@ -160,8 +158,9 @@ TEST_F(UninstallSafety, EveryFolderNameRemovesOnlyItsFolder)
         ASSERT_TRUE(ReadRegString(HKEY_LOCAL_MACHINE, key, L"UninstallString", command, KEY_WOW64_64KEY));
         EXPECT_EQ(Text(IDS_REMOVE_DONE), RunWizardToTheEnd(command, kUninstallTitle));
         EXPECT_EQ(0, Finish());
-        EXPECT_TRUE(WaitGone(installDir, 30000)) << testing::PrintToString(ListFolder(installDir));
-        EXPECT_TRUE(WaitGone(kScript, 30000));
+        EXPECT_FALSE(Exists(installDir)) << "moved aside before the wizard ended";
+        // The moved-aside folder and its script go once the wizard has ended.
+        EXPECT_TRUE(WaitRemovalDone(installDir, 120000)) << testing::PrintToString(RemovalLeftovers(installDir));
         EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, key, KEY_WOW64_64KEY));
         EXPECT_EQ(std::vector<std::wstring>{}, SnapshotChanges(before, Machine(installDir)))
             << "everything outside the install folder is as before";
@@ -177,8 +176,8 @@ TEST_F(UninstallSafety, NothingInstalledLeavesTheDriveAlone)
     const auto before = Machine(dir);
     EXPECT_EQ(Text(IDS_REMOVE_DONE), RunWizardToTheEnd(L"\"" + copy + L"\\setup.exe\" delpkg", kUninstallTitle));
     EXPECT_EQ(0, Finish());
-    Sleep(2000);
-    EXPECT_FALSE(Exists(kScript));
+    // Anything handed over is there before the program ends.
+    EXPECT_EQ(std::vector<std::wstring>{}, RemovalLeftovers(dir));
     EXPECT_FALSE(Exists(dir));
     EXPECT_EQ(std::vector<std::wstring>{}, SnapshotChanges(before, Machine(dir)));
 }
@@ -208,8 +207,7 @@ TEST_F(UninstallSafety, ForeignFolderIsRefused)
     // Nor does an uninstall of that name delete a file of it.
     EXPECT_EQ(Text(IDS_REMOVE_DONE), RunWizardToTheEnd(L"\"" + copy + L"\\setup.exe\" delpkg", kUninstallTitle));
     EXPECT_EQ(0, Finish());
-    Sleep(2000);
-    EXPECT_FALSE(Exists(kScript));
+    EXPECT_EQ(std::vector<std::wstring>{}, RemovalLeftovers(foreign));
     EXPECT_EQ(std::vector<std::wstring>{}, SnapshotChanges(before, Machine(L"")));
     RemoveTree(foreign);
 }

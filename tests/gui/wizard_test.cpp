@@ -396,10 +396,10 @@ TEST_F(Wizard, UninstallFromTheProgramsList)
     EXPECT_FALSE(Exists(Group()));
     Click(IDOK);
     EXPECT_EQ(0, WaitForExit());
-    for (int i = 0; i < 300 && (Exists(dir) || Exists(L"c:\\KqUninst.bat")); ++i)
-        Sleep(100);
-    EXPECT_FALSE(Exists(dir)) << "the script removes the folder once the wizard has ended";
-    EXPECT_FALSE(Exists(L"c:\\KqUninst.bat"));
+    EXPECT_FALSE(Exists(dir)) << "moved aside by the removal";
+    EXPECT_TRUE(WaitRemovalDone(dir, 120000)) << "the script removes the moved-aside folder once the wizard has "
+                                                 "ended; left: "
+                                              << testing::PrintToString(RemovalLeftovers(dir));
 }
 
 TEST_F(Wizard, CancelledUninstallRemovesNothing)
@@ -408,8 +408,7 @@ TEST_F(Wizard, CancelledUninstallRemovesNothing)
     StartWizard(L"\"" + dir + L"\\Uninstall\\setup.exe\" delpkg", kUninstallTitle);
     Click(IDCANCEL);
     EXPECT_EQ(0, WaitForExit());
-    Sleep(2000);
-    EXPECT_FALSE(Exists(L"c:\\KqUninst.bat"));
+    EXPECT_EQ(std::vector<std::wstring>{}, RemovalLeftovers(dir)) << "nothing moved aside, no script";
     ExpectInstalled(package);
     ExpectRegistered();
 }

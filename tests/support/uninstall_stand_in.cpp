@@ -2,7 +2,7 @@
 // an install folder's Uninstall folder and started from there, it runs the
 // uninstall sequence and the exit step of the uninstall mode, with the same
 // start-up probes and the setup.ini beside it. Exit code 0 when the
-// sequence could act.
+// sequence was done and its folder removed or handed over.
 #include <windows.h>
 
 #include "app/platform_probes.h"
@@ -23,8 +23,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
     GetFolderOfPath(path, folder);
     SetupConfig config;
     ReadSetupConfig(folder, config);
-    bool acted = RunUninstall(config);
-    if (acted)
-        RunSelfRemovalScript(config);
-    return acted ? 0 : 1;
+    wchar_t aside[MAX_PATH];
+    bool complete = RunUninstall(config, aside);
+    RemovalHandOver handOver = aside[0] != L'\0' ? HandOverRemoval(aside) : RemovalHandOver::Removed;
+    return complete && handOver != RemovalHandOver::Failed ? 0 : 1;
 }

@@ -207,6 +207,98 @@ testing::AssertionResult WaitGone(const std::wstring& path, DWORD timeoutMs)
     return testing::AssertionSuccess();
 }
 
+std::vector<std::wstring> RemovalLeftovers(const std::wstring& installDir)
+{
+    std::vector<std::wstring> leftovers;
+    const std::wstring parent = installDir.substr(0, installDir.rfind(L'\\'));
+    for (const std::wstring& name : ListFolder(parent))
+    {
+        if (name.compare(0, 3, L"~rm") == 0)
+            leftovers.push_back(parent + L"\\" + name);
+    }
+    return leftovers;
+}
+
+testing::AssertionResult WaitRemovalDone(const std::wstring& installDir, DWORD timeoutMs)
+{
+    const DWORD start = GetTickCount();
+    for (std::vector<std::wstring> left; !(left = RemovalLeftovers(installDir)).empty(); Sleep(100))
+    {
+        if (GetTickCount() - start >= timeoutMs)
+            return testing::AssertionFailure() << "waited " << timeoutMs << " ms for the removals beside "
+                                               << testing::PrintToString(installDir) << " to end; left: "
+                                               << testing::PrintToString(left);
+    }
+    return testing::AssertionSuccess();
+}
+
+namespace {
+
+// The Unix path of a Windows path, through Wine's own export.
+bool UnixPath(const std::wstring& path, std::string& out)
+{
+    using UnixName = char*(__cdecl*)(const wchar_t*);
+    auto unixName = reinterpret_cast<UnixName>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    char* name = unixName != nullptr ? unixName(path.c_str()) : nullptr;
+    if (name == nullptr)
+        return false;
+    out = name;
+    HeapFree(GetProcessHeap(), 0, name);
+    return true;
+}
+
+// Starts a Unix program (Wine starts one named by its path on drive Z:) and
+// waits, at most timeoutMs, until done() holds: no handle tells its end.
+template <typename Done>
+bool RunUnixUntil(const wchar_t* program, const std::string& line, Done done, DWORD timeoutMs = 30000)
+{
+    std::wstring command(line.begin(), line.end());
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessW(program, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return false;
+    // The handles Wine gives back for a Unix program are not its own: closing
+    // them closes other handles of this process (the registry's cached
+    // HKEY_CURRENT_USER among them). They are left alone.
+    for (DWORD waited = 0; !done(); waited += 50)
+    {
+        if (waited >= timeoutMs)
+            return false;
+        Sleep(50);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool MakeUnixLink(const std::wstring& link, const std::wstring& target)
+{
+    std::string unixLink, unixTarget;
+    if (!UnixPath(link, unixLink) || !UnixPath(target, unixTarget))
+        return false;
+    return RunUnixUntil(L"Z:\\bin\\ln", "/bin/ln -s \"" + unixTarget + "\" \"" + unixLink + "\"",
+                        [&] { return GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES; }) &&
+           (GetFileAttributesW(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+bool RemoveUnixLink(const std::wstring& link)
+{
+    // Wine follows a link for RemoveDirectoryW and MoveFileExW.
+    std::string unixLink;
+    if (!UnixPath(link, unixLink))
+        return false;
+    auto gone = [&] {
+        WIN32_FIND_DATAW found;
+        HANDLE search = FindFirstFileW(link.c_str(), &found);
+        if (search != INVALID_HANDLE_VALUE)
+            FindClose(search);
+        return search == INVALID_HANDLE_VALUE;
+    };
+    return RunUnixUntil(L"Z:\\bin\\rm", "/bin/rm -f \"" + unixLink + "\"", gone);
+}
+
 bool CopyTree(const std::wstring& from, const std::wstring& to)
 {
     if (!CreateDirectoryW(to.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)

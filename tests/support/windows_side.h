@@ -25,11 +25,21 @@ bool Exists(const std::wstring& path);
 // Waits until path no longer exists; at the timeout fails saying what is
 // still there. The bound is generous: 32-bit programs may run emulated.
 testing::AssertionResult WaitGone(const std::wstring& path, DWORD timeoutMs);
+// What uninstalls still have to remove beside installDir: the moved-aside
+// folders and their scripts ("~rm..."), in full, sorted.
+std::vector<std::wstring> RemovalLeftovers(const std::wstring& installDir);
+// Waits until no such leftover remains; at the timeout fails naming them.
+testing::AssertionResult WaitRemovalDone(const std::wstring& installDir, DWORD timeoutMs);
 bool ReadBytes(const std::wstring& path, std::string& bytes);
 // True when both files exist and hold the same bytes.
 bool SameBytes(const std::wstring& a, const std::wstring& b);
 bool WriteBytes(const std::wstring& path, const std::string& bytes);
 bool CopyTree(const std::wstring& from, const std::wstring& to);
+// Makes link a Unix symbolic link to the folder target (Wine shows it as a
+// folder with the reparse-point attribute); false where that cannot be done.
+bool MakeUnixLink(const std::wstring& link, const std::wstring& target);
+// Removes such a link, never what it names.
+bool RemoveUnixLink(const std::wstring& link);
 bool RemoveTree(const std::wstring& folder);
 // Names below folder (one level), sorted.
 std::vector<std::wstring> ListFolder(const std::wstring& folder);

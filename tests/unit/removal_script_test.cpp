@@ -4,49 +4,52 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <vector>
 
+#include "app/silent_uninstall.h"
 #include "tests/support/windows_side.h"
 
 namespace {
 
-// The script for an install folder on C:, as the command interpreter must read it.
-std::string ExpectedScript(const std::string& dir)
+const char kSystem[] = "C:\\windows\\system32";
+
+// The script for a folder on C:, as the command interpreter must read it.
+std::string ExpectedScript(const std::string& dir, const std::string& system = kSystem)
 {
     const char* lines[] = {
         "c:",
         "cd \"c:\\\"",
-        "attrib -r \"{dir}\\*\" /S /D",
+        "\"{sys}\\attrib.exe\" -r \"{dir}\\*\" /S /D",
         "set KQ_PASSES=0",
         ":DEL_DIR",
         "set /a KQ_PASSES+=1",
         "IF %KQ_PASSES% GTR 300 GOTO DEL_DONE",
-        "IF %KQ_PASSES% GTR 1 ping -n 2 127.0.0.1 >nul",
-        "rd /s /q \"{dir}\\Uninstall\"",
+        "IF %KQ_PASSES% GTR 1 \"{sys}\\ping.exe\" -n 2 127.0.0.1 >nul",
         "rd /s /q \"{dir}\"",
-        "IF EXIST \"{dir}\\Uninstall\\setup.exe\" GOTO DEL_DIR",
-        "IF EXIST \"{dir}\\setup.ini\" GOTO DEL_DIR",
+        "IF EXIST \"{dir}\" GOTO DEL_DIR",
         ":DEL_DONE",
-        "rd \"{dir}\\Images\"",
-        "rd \"{dir}\\Translations\"",
-        "rd \"{dir}\"",
-        "del \"c:\\KqUninst.bat\"",
+        "del \"{dir}.bat\"",
     };
     std::string script;
     for (std::string line : lines)
     {
         for (size_t at; (at = line.find("{dir}")) != std::string::npos;)
             line.replace(at, 5, dir);
+        for (size_t at; (at = line.find("{sys}")) != std::string::npos;)
+            line.replace(at, 5, system);
         script += line + "\r\n";
     }
     return script;
 }
 
-std::string Compose(const wchar_t* dir, UINT codePage, bool* ok = nullptr)
+std::string Compose(const wchar_t* dir, UINT codePage, bool* ok = nullptr,
+                    const wchar_t* system = L"C:\\windows\\system32")
 {
     char bytes[2 * kScriptChars];
     size_t size = 12345;
-    bool composed = ComposeRemovalScript(dir, codePage, bytes, size);
+    bool composed = ComposeRemovalScript(dir, system, codePage, bytes, size);
     if (ok != nullptr)
         *ok = composed;
     return std::string(bytes, composed ? size : 0);
@@ -72,9 +75,11 @@ TEST(RemovalScript, ExactBytes)
 TEST(RemovalScript, WorksFromTheInstallFoldersDrive)
 {
     std::string script = Compose(L"D:\\Program Files\\QRT50X", 437);
-    EXPECT_EQ(0u, script.find("d:\r\ncd \"d:\\\"\r\nattrib -r \"D:\\Program Files\\QRT50X\\*\" /S /D\r\n"))
+    EXPECT_EQ(0u, script.find("d:\r\ncd \"d:\\\"\r\n\"C:\\windows\\system32\\attrib.exe\" -r "
+                              "\"D:\\Program Files\\QRT50X\\*\" /S /D\r\n"))
         << script;
-    EXPECT_NE(std::string::npos, script.find("del \"c:\\KqUninst.bat\"\r\n")) << "the script itself stays on C:";
+    EXPECT_NE(std::string::npos, script.find("del \"D:\\Program Files\\QRT50X.bat\"\r\n"))
+        << "the script lies beside the folder it removes";
 }
 
 TEST(RemovalScript, WrittenInTheOemCodePage)
@@ -110,6 +115,11 @@ TEST(RemovalScript, PercentSignsAreDoubled)
         EXPECT_EQ(ExpectedScript(c.written), Compose(c.dir, 437, &ok)) << c.written;
         EXPECT_TRUE(ok);
     }
+    // The system folder's name too.
+    bool ok = false;
+    EXPECT_EQ(ExpectedScript("C:\\Program Files\\~rm00c0ffee", "C:\\W%%1\\system32"),
+              Compose(L"C:\\Program Files\\~rm00c0ffee", 437, &ok, L"C:\\W%1\\system32"));
+    EXPECT_TRUE(ok);
 }
 
 TEST(RemovalScript, Refusals)
@@ -135,72 +145,12 @@ TEST(RemovalScript, Refusals)
         EXPECT_EQ("", Compose(c.dir, c.codePage, &ok)) << testing::PrintToString(std::wstring(c.dir));
         EXPECT_FALSE(ok);
     }
-    std::wstring tooLong = L"C:\\Program Files\\" + std::wstring(MAX_PATH - 18, L'x');
     bool ok = true;
+    EXPECT_EQ("", Compose(L"C:\\Program Files\\QRT50X", 437, &ok, L"")) << "no system folder";
+    std::wstring tooLong = L"C:\\Program Files\\" + std::wstring(MAX_PATH - 22, L'x');
+    ok = true;
     Compose(tooLong.c_str(), 437, &ok);
     EXPECT_TRUE(ok) << "a long path that fits its buffer makes a script";
-}
-
-TEST(RemovalScript, NothingIsWrittenForAnUnsafeFolder)
-{
-    DeleteFileW(kRemovalScriptPath);
-    SetupConfig config = {};
-    const wchar_t* unsafe[] = {L"", L"C:\\", L"C:\\Program Files", L"C:\\Windows\\system32"};
-    for (const wchar_t* dir : unsafe)
-    {
-        wcscpy(config.InstallPath, dir);
-        RunSelfRemovalScript(config);
-        EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(kRemovalScriptPath)) << dir;
-    }
-}
-
-// The script waits for a running uninstaller, then removes the folder and itself.
-TEST(RemovalScript, WaitsForTheUninstallerThenRemovesEverything)
-{
-    wchar_t programFiles[MAX_PATH] = L"";
-    ASSERT_TRUE(SHGetSpecialFolderPathW(nullptr, programFiles, CSIDL_PROGRAM_FILES, FALSE));
-    const std::wstring dir = std::wstring(programFiles) + L"\\KqScriptTest";
-    RemoveTree(dir);
-    ASSERT_TRUE(CreateDirectoryW(dir.c_str(), nullptr));
-    for (const wchar_t* sub : {L"\\Uninstall", L"\\Images", L"\\Translations"})
-        ASSERT_TRUE(CreateDirectoryW((dir + sub).c_str(), nullptr));
-    ASSERT_TRUE(WriteBytes(dir + L"\\setup.ini", "[Startup]\r\n"));
-    ASSERT_TRUE(WriteBytes(dir + L"\\Translations\\readonly.qm", "x"));
-    SetFileAttributesW((dir + L"\\Translations\\readonly.qm").c_str(), FILE_ATTRIBUTE_READONLY);
-    ASSERT_TRUE(WriteBytes(dir + L"\\Cfg.KQ", "made by the application after the install"));
-    ASSERT_TRUE(CopyFileW(HelperPath(L"hung_window.exe").c_str(), (dir + L"\\Uninstall\\setup.exe").c_str(), FALSE));
-    ASSERT_TRUE(WriteBytes(kRemovalScriptPath, "an earlier script"));
-
-    // The uninstaller still runs: its program file is in use.
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION uninstaller = {};
-    std::wstring line = L"\"" + dir + L"\\Uninstall\\setup.exe\" KqScriptUninstaller 60";
-    ASSERT_TRUE(CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                               &uninstaller));
-    ASSERT_NE(nullptr, WaitForWindow(L"KqScriptUninstaller", 10000));
-
-    SetupConfig config = {};
-    wcscpy(config.InstallPath, dir.c_str());
-    RunSelfRemovalScript(config);
-
-    std::string expected = Compose(dir.c_str(), GetOEMCP());
-    std::string written;
-    EXPECT_TRUE(ReadBytes(kRemovalScriptPath, written));
-    EXPECT_EQ(expected, written) << "the earlier script is replaced";
-    Sleep(3000);
-    EXPECT_TRUE(Exists(dir + L"\\Uninstall\\setup.exe")) << "in use while the uninstaller runs";
-    EXPECT_TRUE(Exists(kRemovalScriptPath)) << "the script waits for the uninstaller";
-
-    TerminateProcess(uninstaller.hProcess, 0);
-    WaitForSingleObject(uninstaller.hProcess, 5000);
-    CloseHandle(uninstaller.hProcess);
-    CloseHandle(uninstaller.hThread);
-    for (int i = 0; i < 300 && (Exists(dir) || Exists(kRemovalScriptPath)); ++i)
-        Sleep(100);
-    EXPECT_FALSE(Exists(dir)) << testing::PrintToString(ListFolder(dir));
-    EXPECT_FALSE(Exists(kRemovalScriptPath));
-    RemoveTree(dir);
 }
 
 namespace {
@@ -212,18 +162,23 @@ std::wstring ProgramFiles()
     return folder;
 }
 
-// The running uninstaller: a program started from dir\Uninstall\setup.exe.
-PROCESS_INFORMATION StartUninstaller(const std::wstring& dir, const wchar_t* title)
+// The running uninstaller: a program started from dir\Uninstall\setup.exe,
+// with workingFolder as its current folder.
+PROCESS_INFORMATION StartUninstaller(const std::wstring& dir, const wchar_t* title,
+                                     const wchar_t* workingFolder = nullptr)
 {
     PROCESS_INFORMATION process = {};
+    CreateDirectoryW(dir.c_str(), nullptr);
     CreateDirectoryW((dir + L"\\Uninstall").c_str(), nullptr);
     if (!CopyFileW(HelperPath(L"hung_window.exe").c_str(), (dir + L"\\Uninstall\\setup.exe").c_str(), FALSE))
         return process;
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
-    std::wstring line = L"\"" + dir + L"\\Uninstall\\setup.exe\" " + title + L" 60";
-    if (CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-        WaitForWindow(title, 10000);
+    std::wstring line = L"\"" + dir + L"\\Uninstall\\setup.exe\" " + title + L" 120";
+    if (CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, workingFolder, &startup, &process))
+    {
+        EXPECT_NE(nullptr, WaitForWindow(title, 30000)) << "the stand-in uninstaller " << title << " showed no window";
+    }
     return process;
 }
 
@@ -232,31 +187,188 @@ void EndUninstaller(PROCESS_INFORMATION& process)
     if (process.hProcess == nullptr)
         return;
     TerminateProcess(process.hProcess, 0);
-    WaitForSingleObject(process.hProcess, 5000);
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process.hProcess, 30000)) << "the uninstaller did not end";
     CloseHandle(process.hProcess);
     CloseHandle(process.hThread);
     process = {};
 }
 
+// An installation of ours in Program Files: the mark, the folders, a
+// read-only file and a file the application made.
+std::wstring MakeInstallation(const wchar_t* name)
+{
+    const std::wstring dir = ProgramFiles() + L"\\" + name;
+    RemoveTree(dir);
+    CreateDirectoryW(dir.c_str(), nullptr);
+    for (const wchar_t* sub : {L"\\Uninstall", L"\\Images", L"\\Translations"})
+        CreateDirectoryW((dir + sub).c_str(), nullptr);
+    WriteBytes(dir + L"\\setup.ini", "[Startup]\r\n");
+    WriteBytes(dir + L"\\Translations\\readonly.qm", "x");
+    SetFileAttributesW((dir + L"\\Translations\\readonly.qm").c_str(), FILE_ATTRIBUTE_READONLY);
+    WriteBytes(dir + L"\\Cfg.KQ", "made by the application after the install");
+    CopyFileW(HelperPath(L"hung_window.exe").c_str(), (dir + L"\\Uninstall\\setup.exe").c_str(), FALSE);
+    return dir;
+}
+
+// Waits (at most timeoutMs) until a program of that name runs.
+bool WaitForProcess(const wchar_t* exe, DWORD timeoutMs)
+{
+    for (DWORD waited = 0; CountProcesses(exe) == 0; waited += 50)
+    {
+        if (waited >= timeoutMs)
+            return false;
+        Sleep(50);
+    }
+    return true;
+}
+
 }  // namespace
 
-// A folder that is missing or holds no installation of ours gets no script.
-TEST(RemovalScript, NothingIsWrittenWithoutAnInstallation)
+TEST(RemovalScript, HandsOverOnlyAMovedAsideFolder)
 {
-    DeleteFileW(kRemovalScriptPath);
+    const std::wstring programFiles = ProgramFiles();
+    const std::wstring unsafe[] = {L"", L"C:\\", L"C:\\Program Files", L"C:\\Windows\\system32",
+                                   programFiles + L"\\QRT50X", L"C:\\~rm0123abcd", programFiles + L"\\~rm0123abcg",
+                                   programFiles + L"\\~rm0123abcd0"};
+    for (const std::wstring& dir : unsafe)
+    {
+        CreateDirectoryW(dir.c_str(), nullptr);
+        const auto before = ListFolder(dir);
+        const auto parentBefore = ListFolder(programFiles);
+        EXPECT_EQ(RemovalHandOver::Failed, HandOverRemoval(dir.c_str())) << dir;
+        EXPECT_EQ(before, ListFolder(dir)) << dir;
+        EXPECT_EQ(parentBefore, ListFolder(programFiles)) << dir << ": no script";
+    }
+    for (const std::wstring& dir : {unsafe[4], unsafe[5], unsafe[6], unsafe[7]})
+        RemoveDirectoryW(dir.c_str());
+}
+
+// The uninstall moves the folder aside; the script beside that folder waits
+// for the running uninstaller, then removes the folder and itself. An install
+// made into the old name meanwhile is never touched.
+TEST(RemovalScript, WaitsForTheUninstallerThenRemovesOnlyTheMovedFolder)
+{
+    const std::wstring dir = MakeInstallation(L"KqScriptTest");
+    PROCESS_INFORMATION uninstaller = StartUninstaller(dir, L"KqScriptUninstaller");
+    ASSERT_NE(nullptr, uninstaller.hProcess);
+
+    wchar_t aside[MAX_PATH] = L"";
+    ASSERT_TRUE(MoveInstallFolderAside(dir.c_str(), aside));
+    ASSERT_TRUE(IsAsideFolderName(wcsrchr(aside, L'\\') + 1)) << aside;
+    EXPECT_EQ(0u, std::wstring(aside).find(ProgramFiles() + L"\\")) << aside;
+    EXPECT_FALSE(Exists(dir));
+    // The reinstall, at once: its own mark and files.
+    const std::wstring reinstall = MakeInstallation(L"KqScriptTest");
+    const auto reinstalled = TreeSnapshot(reinstall);
+
+    EXPECT_EQ(RemovalHandOver::Script, HandOverRemoval(aside));
+    const std::wstring script = std::wstring(aside) + L".bat";
+    std::string written;
+    EXPECT_TRUE(ReadBytes(script, written));
+    wchar_t system[MAX_PATH] = L"";
+    GetSystemDirectoryW(system, MAX_PATH);
+    EXPECT_EQ(Compose(aside, GetOEMCP(), nullptr, system), written);
+
+    // The script's second pass pauses: the first could not take the
+    // running uninstaller.
+    EXPECT_TRUE(WaitForProcess(L"ping.exe", 60000)) << "the script's pause never came; left: "
+                                                    << testing::PrintToString(ListFolder(aside));
+    EXPECT_TRUE(Exists(std::wstring(aside) + L"\\Uninstall\\setup.exe")) << "in use while the uninstaller runs";
+    EXPECT_TRUE(Exists(script)) << "the script waits for the uninstaller";
+
+    EndUninstaller(uninstaller);
+    EXPECT_TRUE(WaitGone(aside, 120000)) << "left: " << testing::PrintToString(ListFolder(aside));
+    EXPECT_TRUE(WaitGone(script, 60000)) << "the script did not delete itself";
+    EXPECT_EQ(reinstalled, TreeSnapshot(reinstall)) << "the install made after the move is untouched";
+    EXPECT_TRUE(RemovalLeftovers(dir).empty()) << testing::PrintToString(RemovalLeftovers(dir));
+    RemoveTree(reinstall);
+}
+
+// A folder that cannot move as a whole (here: another program's current
+// folder) moves entry by entry; what is left holds nothing.
+TEST(RemovalScript, MovesEntryByEntryWhenTheFolderCannotMove)
+{
+    const std::wstring dir = MakeInstallation(L"KqHeldFolder");
+    const std::wstring holderDir = ProgramFiles() + L"\\KqHolder";
+    PROCESS_INFORMATION holder = StartUninstaller(holderDir, L"KqFolderHolder", dir.c_str());
+    ASSERT_NE(nullptr, holder.hProcess);
+    const auto files = TreeSnapshot(dir);
+
+    wchar_t aside[MAX_PATH] = L"";
+    EXPECT_TRUE(MoveInstallFolderAside(dir.c_str(), aside));
+    EXPECT_EQ(std::vector<std::wstring>{}, ListFolder(dir)) << "only the empty folder stays";
+    std::map<std::wstring, DWORD> moved;
+    for (const auto& entry : TreeSnapshot(aside))
+        moved[dir + entry.first.substr(wcslen(aside))] = entry.second;
+    EXPECT_EQ(files, moved);
+    EXPECT_EQ(RemovalHandOver::Removed, HandOverRemoval(aside)) << "nothing of it runs";
+    EXPECT_FALSE(Exists(aside));
+    EndUninstaller(holder);
+    RemoveTree(dir);
+    RemoveTree(holderDir);
+}
+
+// Windows cannot move a folder with a file in use below it, and a file that
+// another program holds without sharing its deletion cannot move at all: it
+// stays in the install folder, and the move says so. Nothing may name that
+// folder for later, so no restart deletion is scheduled for it. (Wine moves
+// such a folder as a whole; here another program's current folder keeps it
+// from moving.)
+TEST(RemovalScript, AFileThatCannotMoveStaysAndTheMoveFails)
+{
+    const std::wstring dir = MakeInstallation(L"KqHeldFile");
+    const std::wstring holderDir = ProgramFiles() + L"\\KqHolder2";
+    PROCESS_INFORMATION holder = StartUninstaller(holderDir, L"KqFileHolder", dir.c_str());
+    ASSERT_NE(nullptr, holder.hProcess);
+    HANDLE held = CreateFileW((dir + L"\\Cfg.KQ").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+
+    wchar_t aside[MAX_PATH] = L"";
+    EXPECT_FALSE(MoveInstallFolderAside(dir.c_str(), aside));
+    EXPECT_EQ(std::vector<std::wstring>{L"Cfg.KQ"}, ListFolder(dir)) << "only the held file stays";
+    EXPECT_TRUE(Exists(std::wstring(aside) + L"\\Uninstall\\setup.exe")) << aside;
+    CloseHandle(held);
+    EXPECT_EQ(RemovalHandOver::Removed, HandOverRemoval(aside));
+    EndUninstaller(holder);
+    RemoveTree(dir);
+    RemoveTree(holderDir);
+}
+
+// The silent uninstall's answer: 0 only for work done.
+TEST(RemovalScript, ExitCodeOfTheSilentUninstall)
+{
+    const struct { bool complete; RemovalHandOver handOver; int code; } cases[] = {
+        {true, RemovalHandOver::Removed, 0},    {true, RemovalHandOver::Script, 0},
+        {true, RemovalHandOver::Restart, 3010}, {true, RemovalHandOver::Failed, 1603},
+        {false, RemovalHandOver::Removed, 1603}, {false, RemovalHandOver::Script, 1603},
+        {false, RemovalHandOver::Restart, 1603}, {false, RemovalHandOver::Failed, 1603},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(c.code, ExitCodeOfRemoval(c.complete, c.handOver))
+            << c.complete << " " << static_cast<int>(c.handOver);
+    }
+}
+
+// A folder that is missing, holds no installation of ours or is a link is
+// not moved.
+TEST(RemovalScript, NothingMovesWithoutAnInstallation)
+{
     const std::wstring dir = ProgramFiles() + L"\\KqNotOurs";
     RemoveTree(dir);
-    SetupConfig config = {};
-    wcscpy(config.InstallPath, dir.c_str());
-    RunSelfRemovalScript(config);
-    EXPECT_FALSE(Exists(kRemovalScriptPath)) << "no folder";
+    wchar_t aside[MAX_PATH] = L"poison";
+    EXPECT_FALSE(MoveInstallFolderAside(dir.c_str(), aside)) << "no folder";
+    EXPECT_EQ(std::wstring(), aside);
 
     ASSERT_TRUE(CreateDirectoryW(dir.c_str(), nullptr));
     ASSERT_TRUE(WriteBytes(dir + L"\\setup.ini", "another product's file"));
-    RunSelfRemovalScript(config);
-    Sleep(1500);
-    EXPECT_FALSE(Exists(kRemovalScriptPath)) << "no setup copy in the folder";
+    ASSERT_TRUE(CreateDirectoryW((dir + L"\\Uninstall").c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW((dir + L"\\Uninstall\\setup.exe").c_str(), nullptr));
+    EXPECT_FALSE(MoveInstallFolderAside(dir.c_str(), aside)) << "a folder named setup.exe is no mark";
+    EXPECT_EQ(std::wstring(), aside);
     EXPECT_TRUE(Exists(dir + L"\\setup.ini"));
+    EXPECT_TRUE(RemovalLeftovers(dir).empty());
     RemoveTree(dir);
 }
 
@@ -269,12 +381,12 @@ TEST(RemovalScript, ShortNameForANameOutsideTheCodePage)
     ASSERT_TRUE(CreateDirectoryW(dir.c_str(), nullptr));
     char bytes[2 * kScriptChars];
     size_t size = 0;
-    EXPECT_FALSE(ComposeRemovalScript(dir.c_str(), 437, bytes, size));
+    EXPECT_FALSE(ComposeRemovalScript(dir.c_str(), L"C:\\windows\\system32", 437, bytes, size));
 
     wchar_t shortDir[MAX_PATH] = L"";
     ASSERT_TRUE(ShortInstallFolder(dir.c_str(), shortDir));
     EXPECT_EQ(0u, std::wstring(shortDir).find(ProgramFiles() + L"\\")) << shortDir;
-    EXPECT_TRUE(ComposeRemovalScript(shortDir, 437, bytes, size)) << shortDir;
+    EXPECT_TRUE(ComposeRemovalScript(shortDir, L"C:\\windows\\system32", 437, bytes, size)) << shortDir;
     wchar_t longDir[MAX_PATH] = L"";
     ASSERT_NE(0u, GetLongPathNameW(shortDir, longDir, MAX_PATH));
     EXPECT_EQ(dir, longDir);

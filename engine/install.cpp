@@ -1,5 +1,7 @@
 #include "engine/install.h"
 
+#include <wctype.h>
+
 #include "config/compose.h"
 #include "config/process_flags.h"
 #include "engine/compatibility.h"
@@ -31,6 +33,46 @@ bool ClearReadOnly(const wchar_t* path)
 
 enum class Copied { Done, AtRestart, Failed };
 
+// The prefix of the files that wait beside their targets for the restart.
+constexpr wchar_t kWaitingPrefix[] = L"stv";
+
+// True for a name GetTempFileNameW makes with our prefix: "stv", one to four
+// hexadecimal digits, ".tmp".
+bool IsWaitingFileName(const wchar_t* name)
+{
+    size_t length = wcslen(name);
+    if (length < 8 || length > 11 || _wcsnicmp(name, kWaitingPrefix, 3) != 0 ||
+        _wcsicmp(name + length - 4, L".tmp") != 0)
+        return false;
+    for (const wchar_t* digit = name + 3; digit < name + length - 4; ++digit)
+    {
+        if (!iswxdigit(*digit))
+            return false;
+    }
+    return true;
+}
+
+// A file an earlier install left to replace its target at the restart would
+// then put the older version over the one copied now: deleted, its pending
+// rename finds nothing to move and does nothing.
+void RemoveEarlierReplacements(Parts folderParts)
+{
+    wchar_t folder[MAX_PATH];
+    if (!Compose(folder, folderParts))
+        return;
+    ForEachEntry(folder, [](const wchar_t* child, DWORD attributes) {
+        const wchar_t* name = child != nullptr ? wcsrchr(child, L'\\') : nullptr;
+        if (name != nullptr && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && IsWaitingFileName(name + 1))
+        {
+            SetFileAttributesW(child, FILE_ATTRIBUTE_NORMAL);
+            LogLine({DeleteFileW(child) ? L"Removed an earlier run's file waiting for the restart: "
+                                        : L"Could not remove an earlier run's file waiting for the restart: ",
+                     child});
+        }
+        return true;
+    });
+}
+
 // A copy that fails because another program holds the target open.
 bool IsInUse(DWORD error)
 {
@@ -51,7 +93,7 @@ Copied ReplaceAtRestart(const wchar_t* source, const wchar_t* target)
         return Copied::Failed;
     folder[name - target] = L'\0';
     // GetTempFileNameW needs room for its 14 characters of name.
-    if (wcslen(folder) >= MAX_PATH - 14 || GetTempFileNameW(folder, L"stv", 0, temporary) == 0)
+    if (wcslen(folder) >= MAX_PATH - 14 || GetTempFileNameW(folder, kWaitingPrefix, 0, temporary) == 0)
         return Copied::Failed;
     bool scheduled = CopyFileW(source, temporary, FALSE) && ClearReadOnly(temporary) && ClearReadOnly(target) &&
                      MoveFileExW(temporary, target, MOVEFILE_DELAY_UNTIL_REBOOT | MOVEFILE_REPLACE_EXISTING);
@@ -148,6 +190,8 @@ bool CopyPayload(const wchar_t* sourceDir, const SetupConfig& config, bool* rest
     };
     if (!FolderExists(dir))
         CreateDirectoryW(dir, nullptr);
+    for (const wchar_t* sub : {L"", L"\\Uninstall", L"\\Translations", L"\\Images"})
+        RemoveEarlierReplacements({dir, sub});
     complete &= MakeFolder({dir, L"\\Uninstall"});
 
     required({sourceDir, L"setup.exe"}, {dir, L"\\Uninstall\\setup.exe"});

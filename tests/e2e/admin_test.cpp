@@ -124,6 +124,8 @@ TEST_F(AdminLog, SilentRunsAppendWhatTheyDidAndWhy)
             CloseHandle(mutex);
             mutex = nullptr;
         }
+        // What outlives the uninstaller has ended before the next case.
+        EXPECT_TRUE(WaitRemovalDone(dir, 120000)) << testing::PrintToString(RemovalLeftovers(dir));
         std::string bytes;
         ASSERT_TRUE(ReadBytes(log, bytes));
         ASSERT_GE(bytes.size(), 3u);
@@ -151,14 +153,6 @@ TEST_F(AdminLog, LogThatCannotBeOpenedEndsWith1622)
         L"",                                      // nothing given
         L"C:\\work\\" + std::wstring(300, L'x') + L".log",   // too long: never cut into another name
     };
-    // The removal script of an earlier test may still be ending.
-    for (const std::wstring& name : ListFolder(L"C:"))
-    {
-        if (name.size() > 4 && _wcsicmp(name.c_str() + name.size() - 4, L".bat") == 0)
-        {
-            EXPECT_TRUE(WaitGone(L"C:\\" + name, 60000));
-        }
-    }
     const auto before = DriveC();
     for (const std::wstring& path : paths)
     {
@@ -182,41 +176,62 @@ class RestartReplace : public InstallFixture
 
 // A file that another program holds open with no sharing is replaced at the
 // next restart: the run answers 3010, the old file stays until then, and
-// after the restart the new one is in place with nothing left beside it.
+// after the restart the new one is in place with nothing left beside it. An
+// install made before that restart keeps its own file: the waiting one of
+// the earlier run never goes over it.
 TEST_F(RestartReplace, FileInUseIsReplacedAtTheNextRestart)
 {
-    ASSERT_EQ(0, Setup(package));
     const std::wstring folder = dir + L"\\Translations";
     const std::wstring held = folder + L"\\" + TranslationFiles[4];
-    const std::wstring source = package + L"\\Application\\Translations\\" + TranslationFiles[4];
-    ASSERT_TRUE(WriteBytes(held, "the old version"));
-    const auto namesBefore = ListFolder(folder);
+    const std::wstring source = L"\\Application\\Translations\\" + std::wstring(TranslationFiles[4]);
+    for (bool laterInstall : {false, true})
+    {
+        SCOPED_TRACE(laterInstall ? "another install before the restart" : "restart right after");
+        Clean();
+        ASSERT_EQ(0, Setup(package));
+        ASSERT_TRUE(WriteBytes(held, "the old version"));
+        const auto namesBefore = ListFolder(folder);
 
-    HANDLE holder = CreateFileW(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, holder);
-    EXPECT_EQ(3010, Setup(package, L"s log=C:\\restart.log"));
-    // Read through the holder's handle: nobody else may open the file.
-    char bytes[64] = "";
-    DWORD got = 0;
-    EXPECT_TRUE(ReadFile(holder, bytes, sizeof(bytes) - 1, &got, nullptr));
-    EXPECT_EQ(std::string("the old version"), std::string(bytes, got)) << "replaced before the restart";
-    auto namesAfter = ListFolder(folder);
-    EXPECT_EQ(namesBefore.size() + 1, namesAfter.size()) << "the new file waits beside the old one: "
-                                                         << testing::PrintToString(namesAfter);
-    std::string log;
-    ReadBytes(L"C:\\restart.log", log);
-    EXPECT_NE(std::string::npos, log.find("In use by another program, replaced at the next restart: ")) << log;
-    EXPECT_NE(std::string::npos, log.find("Restart the computer to complete the installation.")) << log;
-    EXPECT_NE(std::string::npos, log.find("Exit code: 3010")) << log;
-    CloseHandle(holder);
+        HANDLE holder = CreateFileW(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, holder);
+        DeleteFileW(L"C:\\restart.log");
+        EXPECT_EQ(3010, Setup(package, L"s log=C:\\restart.log"));
+        // Read through the holder's handle: nobody else may open the file.
+        char bytes[64] = "";
+        DWORD got = 0;
+        EXPECT_TRUE(ReadFile(holder, bytes, sizeof(bytes) - 1, &got, nullptr));
+        EXPECT_EQ(std::string("the old version"), std::string(bytes, got)) << "replaced before the restart";
+        auto namesAfter = ListFolder(folder);
+        EXPECT_EQ(namesBefore.size() + 1, namesAfter.size()) << "the new file waits beside the old one: "
+                                                             << testing::PrintToString(namesAfter);
+        std::string log;
+        ReadBytes(L"C:\\restart.log", log);
+        EXPECT_NE(std::string::npos, log.find("In use by another program, replaced at the next restart: ")) << log;
+        EXPECT_NE(std::string::npos, log.find("Restart the computer to complete the installation.")) << log;
+        EXPECT_NE(std::string::npos, log.find("Exit code: 3010")) << log;
+        DeleteFileW(L"C:\\restart.log");
+        CloseHandle(holder);
 
-    // The restart: Wine carries out the pending renames.
-    EXPECT_EQ(0, RunAndWait(L"wineboot.exe -r"));
-    EXPECT_TRUE(SameBytes(held, source)) << "the new file is in place after the restart";
-    EXPECT_EQ(namesBefore, ListFolder(folder)) << "no temporary file left";
-    EXPECT_EQ(0, Setup(package));
-    ExpectInstalled(package);
-    DeleteFileW(L"C:\\restart.log");
+        std::wstring expected = package + source;
+        if (laterInstall)
+        {
+            // The next release, installed while nothing holds the file.
+            std::wstring next = CopyOfPackage();
+            std::string text;
+            ASSERT_TRUE(ReadBytes(next + source, text));
+            ASSERT_TRUE(WriteBytes(next + source, text + "next release"));
+            EXPECT_EQ(0, Setup(next));
+            EXPECT_EQ(namesBefore, ListFolder(folder)) << "the earlier run's waiting file is gone";
+            expected = next + source;
+        }
+
+        // The restart: Wine carries out the pending renames.
+        EXPECT_EQ(0, RunAndWait(L"wineboot.exe -r"));
+        EXPECT_TRUE(SameBytes(held, expected)) << "the newest file is in place after the restart";
+        EXPECT_EQ(namesBefore, ListFolder(folder)) << "no temporary file left";
+        EXPECT_EQ(0, Setup(package));
+        ExpectInstalled(package);
+    }
 }
 
 // The usage box: the switches and the exit codes, whatever else the command

@@ -62,6 +62,7 @@ take_ctest_screen() {
 # No script ends with a bare exit status: a failing command says where it
 # failed. (The steps below that hide their output show its tail instead.)
 trap 'echo "$(basename "$0"): line $LINENO: \"$BASH_COMMAND\" failed (exit status $?)" >&2' ERR
+set -o errtrace   # in functions too
 
 # Runs one step with its output in a file (never a pipe: Wine's background
 # processes inherit it and would hold a pipe open); on failure says which

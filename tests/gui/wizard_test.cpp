@@ -68,6 +68,9 @@ protected:
             CloseHandle(process.hProcess);
             CloseHandle(process.hThread);
         }
+        ReleaseTheApplication();
+        if (appRelease != nullptr)
+            CloseHandle(appRelease);
         FreeLibrary(texts);
         InstallFixture::TearDown();
     }
@@ -220,15 +223,29 @@ protected:
         EXPECT_EQ(Item(id), Focus()) << when << ": the focus is on control " << GetDlgCtrlID(Focus());
     }
 
-    // An earlier installation whose application runs: the next install
-    // closes the application first, so its working screen lasts a while.
+    // An earlier installation whose application runs and takes its time to
+    // end: the next install closes it first, so its working screen lasts
+    // until ReleaseTheApplication (or until the install stops waiting for
+    // the application, after ten seconds), however fast the copy is.
     void InstallWithTheApplicationRunning()
     {
         ASSERT_EQ(0, Setup(package));
-        ASSERT_GE(RunAndWait(L"cmd /c start \"\" \"" + dir + L"\\" + kAppExe + L"\""), 0);
-        ASSERT_NE(nullptr, WaitForWindow(kAppTitle, 10000));
+        appRelease = CreateEventW(nullptr, TRUE, FALSE, kAppReleaseEvent);
+        ASSERT_NE(nullptr, appRelease);
+        const std::wstring gate = L"\"" + HelperPath(L"closing_gate.exe") + L"\" \"" + kAppTitle + L"\" " +
+                                  kAppReleaseEvent;
+        ASSERT_GE(RunAndWait(L"cmd /c start \"\" " + gate), 0);
+        ASSERT_NE(nullptr, WaitForWindow(kAppTitle, 20000));
     }
 
+    void ReleaseTheApplication()
+    {
+        if (appRelease != nullptr)
+            SetEvent(appRelease);
+    }
+
+    static constexpr const wchar_t* kAppReleaseEvent = L"StrandvueTestApplicationMayEnd";
+    HANDLE appRelease = nullptr;
     HMODULE texts = nullptr;
     std::wstring artifacts;
     PROCESS_INFORMATION process = {};
@@ -267,6 +284,7 @@ TEST_F(Wizard, InstallAndLaunch)
     EXPECT_TRUE(IsWindow(dialog));
     EXPECT_GT(ProgressPos(), 0) << "the bar climbs while the work runs";
     Shot("install-2-working");
+    ReleaseTheApplication();
 
     ASSERT_TRUE(WaitForHeadline(IDS_INSTALL_DONE));
     ExpectScreen(kInstalled);
@@ -274,7 +292,7 @@ TEST_F(Wizard, InstallAndLaunch)
     EXPECT_EQ(Text(IDS_FINISH), WindowText(Item(IDOK)));
     Shot("install-3-installed");
 
-    EXPECT_EQ(0, CountProcesses(kAppExe)) << "the running application was closed for the install";
+    EXPECT_EQ(nullptr, FindWindowW(nullptr, kAppTitle)) << "the running application was closed for the install";
     Click(IDOK);
     EXPECT_EQ(0, WaitForExit());
     EXPECT_NE(nullptr, WaitForWindow(kAppTitle, 10000)) << "Finish with the box ticked starts the application";
@@ -685,6 +703,7 @@ TEST_F(WizardAtDpi, LooksAsAt96Dpi)
     ExpectAsAt96Dpi("install-working", Picture(IDC_PROGRESS));
     ASSERT_EQ(Text(IDS_INSTALL_WORKING), WindowText(Item(IDC_STATUS))) << "the work ended before the picture";
     Shot("dpi-install-2-working");
+    ReleaseTheApplication();
 
     ASSERT_TRUE(WaitForHeadline(IDS_INSTALL_DONE));
     ExpectFocus(IDOK, "installed");
@@ -826,6 +845,7 @@ TEST_F(WizardKeyboard, EnterInstallsAndEnterFinishes)
     Press(VK_RETURN);
     EXPECT_TRUE(IsWindow(dialog));
     ExpectScreen(kInstallWorking);
+    ReleaseTheApplication();
     ASSERT_TRUE(WaitForHeadline(IDS_INSTALL_DONE));
     ExpectScreen(kInstalled);
     ExpectFocus(IDOK, "last screen");

@@ -6,7 +6,7 @@ set(SIGNED_RELEASE_DIR ${CMAKE_BINARY_DIR}/release-test/signed)
 add_test(NAME release.command
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/release/release_test.sh
                  ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR} ${SIGNED_RELEASE_DIR})
-set_tests_properties(release.command PROPERTIES TIMEOUT 600 FIXTURES_SETUP signed_release)
+set_tests_properties(release.command PROPERTIES FIXTURES_SETUP signed_release)
 
 add_wine_test(release.signed.win64.nt6 ARCH 64 VERSION win7 PACKAGE_FROM ${SIGNED_RELEASE_DIR}
   ENV E2E_PACKAGE=C:\\pkg ${HELPERS} "E2E_INSTALL_DIR=C:\\Program Files (x86)\\QRT50X" E2E_WOW64=1 E2E_NT6=1

@@ -59,6 +59,27 @@ void CloseSetupLog()
     g_log = INVALID_HANDLE_VALUE;
 }
 
+namespace {
+// Writes number in decimal, at least width digits (zeros in front), and
+// returns the end; at most ten digits. The program's only number formatting:
+// swprintf would bring mingw's whole printf (25 KB) into setup.exe.
+wchar_t* PutDigits(wchar_t* out, unsigned long number, int width)
+{
+    wchar_t reversed[10];
+    int count = 0;
+    do
+    {
+        reversed[count++] = static_cast<wchar_t>(L'0' + number % 10);
+        number /= 10;
+    } while (number != 0);
+    for (; width > count; --width)
+        *out++ = L'0';
+    while (count > 0)
+        *out++ = reversed[--count];
+    return out;
+}
+}  // namespace
+
 bool IsSetupLogOpen()
 {
     return g_log != INVALID_HANDLE_VALUE;
@@ -70,9 +91,22 @@ void LogLine(std::initializer_list<const wchar_t*> parts)
         return;
     SYSTEMTIME now;
     GetLocalTime(&now);
+    // "2026-12-13 02:50:07.123 [1234] "
     wchar_t stamp[64];
-    swprintf(stamp, 64, L"%04u-%02u-%02u %02u:%02u:%02u.%03u [%lu] ", now.wYear, now.wMonth, now.wDay,
-             now.wHour, now.wMinute, now.wSecond, now.wMilliseconds, GetCurrentProcessId());
+    wchar_t* at = stamp;
+    const struct { unsigned value; int width; wchar_t after; } fields[] = {
+        {now.wYear, 4, L'-'}, {now.wMonth, 2, L'-'}, {now.wDay, 2, L' '}, {now.wHour, 2, L':'},
+        {now.wMinute, 2, L':'}, {now.wSecond, 2, L'.'}, {now.wMilliseconds, 3, L' '}};
+    for (const auto& field : fields)
+    {
+        at = PutDigits(at, field.value, field.width);
+        *at++ = field.after;
+    }
+    *at++ = L'[';
+    at = PutDigits(at, GetCurrentProcessId(), 1);
+    *at++ = L']';
+    *at++ = L' ';
+    *at = L'\0';
 
     // The whole line is built first and written at once, however long its
     // parts: a path is never cut, and a line is never split between writes.
@@ -106,7 +140,7 @@ void LogLine(std::initializer_list<const wchar_t*> parts)
 
 const wchar_t* Decimal(unsigned long number, wchar_t (&digits)[16])
 {
-    swprintf(digits, 16, L"%lu", number);
+    *PutDigits(digits, number, 1) = L'\0';
     return digits;
 }
 

@@ -8,6 +8,7 @@
 #include "config/process_flags.h"
 #include "engine/files.h"
 #include "engine/payload_lists.h"
+#include "engine/removal_script.h"
 
 namespace {
 
@@ -172,6 +173,11 @@ bool CheckPackage(const wchar_t* sourceDir, const SetupConfig& config, bool nt6L
     // The same rules that decide the install folder and the program file:
     // a value they refuse leaves its field empty.
     if (config.InstallPath[0] == L'\0')
+        return Fail(result, PackageProblem::UnsafeSetting, {L"APPFolderName"});
+    // A name of the kind an uninstall moves its folder aside to: a removal
+    // still pending (its script, or a deletion at the next restart) would
+    // reach an installation made under it.
+    if (IsAsideFolderName(config.APPFolderName))
         return Fail(result, PackageProblem::UnsafeSetting, {L"APPFolderName"});
     if (config.APPFileName[0] == L'\0' || NamesAnInstalledItem(config.APPFileName))
         return Fail(result, PackageProblem::UnsafeSetting, {L"APPFileName"});

@@ -196,6 +196,12 @@ bool ComposeAsideCandidate(const wchar_t* installPath, wchar_t (&out)[MAX_PATH])
     return parent[0] != L'\0' && Compose(out, {parent, L"~rm", digits});
 }
 
+bool SystemFolder(wchar_t (&out)[MAX_PATH])
+{
+    UINT length = GetSystemDirectoryW(out, MAX_PATH);
+    return length > 0 && length < MAX_PATH;
+}
+
 // Takes this process's current folder out of path: a folder that is some
 // process's current folder can be neither moved nor removed.
 void LeaveFolder(const wchar_t* path)
@@ -207,15 +213,8 @@ void LeaveFolder(const wchar_t* path)
     if (length == 0 || length >= MAX_PATH || _wcsnicmp(current, path, pathLength) != 0 ||
         (current[pathLength] != L'\0' && current[pathLength] != L'\\'))
         return;
-    UINT systemLength = GetSystemDirectoryW(system, MAX_PATH);
-    if (systemLength > 0 && systemLength < MAX_PATH)
+    if (SystemFolder(system))
         SetCurrentDirectoryW(system);
-}
-
-bool SystemFolder(wchar_t (&out)[MAX_PATH])
-{
-    UINT length = GetSystemDirectoryW(out, MAX_PATH);
-    return length > 0 && length < MAX_PATH;
 }
 
 }  // namespace
@@ -235,11 +234,12 @@ bool IsRemovableInstallFolder(const wchar_t* path)
 
 bool IsAsideFolderName(const wchar_t* name)
 {
-    if (wcsncmp(name, L"~rm", 3) != 0 || wcslen(name) != 11)
+    // Without regard to case, as the file system reads it.
+    if (_wcsnicmp(name, L"~rm", 3) != 0 || wcslen(name) != 11)
         return false;
     for (const wchar_t* p = name + 3; *p != L'\0'; ++p)
     {
-        if (!((*p >= L'0' && *p <= L'9') || (*p >= L'a' && *p <= L'f')))
+        if (!iswxdigit(*p))
             return false;
     }
     return true;

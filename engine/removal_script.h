@@ -19,7 +19,7 @@ constexpr size_t kScriptChars = 4096;   // the whole script text
 bool IsRemovableInstallFolder(const wchar_t* installPath);
 
 // True for a folder name that MoveInstallFolderAside makes: "~rm" and eight
-// hexadecimal digits.
+// hexadecimal digits, in any letter case. No package may install under one.
 bool IsAsideFolderName(const wchar_t* name);
 
 // The script's place for a moved-aside folder: the folder's path with

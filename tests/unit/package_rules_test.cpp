@@ -105,3 +105,31 @@ TEST(ProgramFilesOwner, AMissingFolderIsNotTheSystems)
     EXPECT_FALSE(IsSystemsFolder((std::wstring(windowsDir) + L"\\win.ini").c_str())) << "a file";
     EXPECT_TRUE(IsSystemsFolder(windowsDir));
 }
+
+// A folder name of the kind an uninstall moves its folder aside to is no
+// install folder: a removal still pending for such a folder would reach it.
+TEST(PackageSettings, AsideFolderNamesAreRefused)
+{
+    const struct
+    {
+        const wchar_t* name;
+        bool refused;
+    } cases[] = {
+        {L"~rm0123abcd", true}, {L"~RM0123ABCD", true}, {L"~rm0123abcg", false},
+        {L"~rm0123abc", false}, {L"~rm0123abcde", false}, {L"rm0123abcd", false},
+    };
+    for (const auto& c : cases)
+    {
+        SetupConfig config = {};
+        wcscpy(config.APPFolderName, c.name);
+        wcscpy(config.APPFileName, L"DORiveZavuv.exe");
+        wcscpy(config.InstallPath, L"C:\\Program Files\\");
+        wcscat(config.InstallPath, c.name);
+        PackageCheck outcome = {};
+        CheckPackage(L"C:\\no such package\\", config, true, outcome);
+        const bool refused =
+            outcome.problem == PackageProblem::UnsafeSetting && wcscmp(outcome.detail, L"APPFolderName") == 0;
+        EXPECT_EQ(c.refused, refused) << testing::PrintToString(std::wstring(c.name)) << ": "
+                                      << testing::PrintToString(std::wstring(outcome.detail));
+    }
+}

@@ -1,7 +1,9 @@
 #include "engine/files.h"
 
 #include <windows.h>
+#include <ntsecapi.h>
 #include <wchar.h>
+#include <wctype.h>
 
 bool PathExists(const wchar_t* path)
 {
@@ -56,4 +58,29 @@ bool IsForeignFolder(const wchar_t* dir)
         return false;
     // A link or junction is never followed, even to an installation of ours.
     return !IsPlainFolder(GetFileAttributesW(dir)) || (!HoldsInstallation(dir) && HoldsAnything(dir, 0));
+}
+
+void RandomHexDigits(wchar_t (&digits)[9])
+{
+    ULONG random = 0;
+    if (!RtlGenRandom(&random, sizeof(random)))
+        random = GetTickCount() ^ (GetCurrentProcessId() << 16);
+    for (int i = 7; i >= 0; --i, random >>= 4)
+        digits[i] = L"0123456789abcdef"[random & 0xF];
+    digits[8] = L'\0';
+}
+
+bool IsTaggedName(const wchar_t* name, const wchar_t* prefix, size_t count, const wchar_t* suffix)
+{
+    const size_t prefixLength = wcslen(prefix);
+    const size_t suffixLength = wcslen(suffix);
+    if (wcslen(name) != prefixLength + count + suffixLength || _wcsnicmp(name, prefix, prefixLength) != 0 ||
+        _wcsicmp(name + prefixLength + count, suffix) != 0)
+        return false;
+    for (size_t i = prefixLength; i < prefixLength + count; ++i)
+    {
+        if (!iswxdigit(name[i]))
+            return false;
+    }
+    return true;
 }

@@ -59,3 +59,12 @@ bool HoldsInstallation(const wchar_t* dir);
 // link): something of other software, which setup must never adopt. An
 // empty folder, or one holding only empty folders, is free to use.
 bool IsForeignFolder(const wchar_t* dir);
+
+// Names for what outlives a run (a folder moved aside, a file waiting for
+// the restart) carry eight random hexadecimal digits, so that no later run
+// meets a name an earlier one still has pending.
+void RandomHexDigits(wchar_t (&digits)[9]);
+
+// True for prefix, then count hexadecimal digits, then suffix, in any letter
+// case (as the file system compares names).
+bool IsTaggedName(const wchar_t* name, const wchar_t* prefix, size_t count, const wchar_t* suffix);

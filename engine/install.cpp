@@ -1,6 +1,5 @@
 #include "engine/install.h"
 
-#include <wctype.h>
 
 #include "config/compose.h"
 #include "config/process_flags.h"
@@ -36,20 +35,35 @@ enum class Copied { Done, AtRestart, Failed };
 // The prefix of the files that wait beside their targets for the restart.
 constexpr wchar_t kWaitingPrefix[] = L"stv";
 
-// True for a name GetTempFileNameW makes with our prefix: "stv", one to four
+// True for the name of a file waiting for the restart: "stv", eight
 // hexadecimal digits, ".tmp".
 bool IsWaitingFileName(const wchar_t* name)
 {
-    size_t length = wcslen(name);
-    if (length < 8 || length > 11 || _wcsnicmp(name, kWaitingPrefix, 3) != 0 ||
-        _wcsicmp(name + length - 4, L".tmp") != 0)
-        return false;
-    for (const wchar_t* digit = name + 3; digit < name + length - 4; ++digit)
+    return IsTaggedName(name, kWaitingPrefix, 8, L".tmp");
+}
+
+// Creates a new empty file beside the target for the new version, under a
+// name of eight random digits: created new, so no other run has it now, and
+// random, so that no rename an earlier run left pending for the restart
+// names it.
+bool CreateWaitingFile(const wchar_t* folder, wchar_t (&path)[MAX_PATH])
+{
+    for (int attempt = 0; attempt < 16; ++attempt)
     {
-        if (!iswxdigit(*digit))
+        wchar_t digits[9];
+        RandomHexDigits(digits);
+        if (!Compose(path, {folder, L"\\", kWaitingPrefix, digits, L".tmp"}))
+            return false;
+        HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE)
+        {
+            CloseHandle(file);
+            return true;
+        }
+        if (GetLastError() != ERROR_FILE_EXISTS)
             return false;
     }
-    return true;
+    return false;
 }
 
 // A file an earlier install left to replace its target at the restart would
@@ -80,10 +94,8 @@ bool IsInUse(DWORD error)
 }
 
 // The target is held open by another program: the new file is copied beside
-// it and takes its place at the next restart. The temporary name comes from
-// GetTempFileNameW, which creates the file new, so no other run (nor an
-// earlier one still waiting for its restart) can have it; the rename at the
-// restart consumes it. Anything that fails removes the temporary file.
+// it and takes its place at the next restart; the rename at the restart
+// consumes it. Anything that fails removes the temporary file.
 Copied ReplaceAtRestart(const wchar_t* source, const wchar_t* target)
 {
     wchar_t folder[MAX_PATH];
@@ -92,8 +104,7 @@ Copied ReplaceAtRestart(const wchar_t* source, const wchar_t* target)
     if (name == nullptr || !Compose(folder, {target}))
         return Copied::Failed;
     folder[name - target] = L'\0';
-    // GetTempFileNameW needs room for its 14 characters of name.
-    if (wcslen(folder) >= MAX_PATH - 14 || GetTempFileNameW(folder, kWaitingPrefix, 0, temporary) == 0)
+    if (!CreateWaitingFile(folder, temporary))
         return Copied::Failed;
     bool scheduled = CopyFileW(source, temporary, FALSE) && ClearReadOnly(temporary) && ClearReadOnly(target) &&
                      MoveFileExW(temporary, target, MOVEFILE_DELAY_UNTIL_REBOOT | MOVEFILE_REPLACE_EXISTING);

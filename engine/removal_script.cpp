@@ -1,6 +1,5 @@
 #include "engine/removal_script.h"
 
-#include <ntsecapi.h>
 #include <sddl.h>
 #include <wchar.h>
 
@@ -182,13 +181,8 @@ bool MoveEntries(const wchar_t* from, const wchar_t* to, int depth)
 // A fresh name beside the install folder: "~rm" and eight random hex digits.
 bool ComposeAsideCandidate(const wchar_t* installPath, wchar_t (&out)[MAX_PATH])
 {
-    ULONG random = 0;
-    if (!RtlGenRandom(&random, sizeof(random)))
-        random = GetTickCount() ^ (GetCurrentProcessId() << 16);
     wchar_t digits[9];
-    for (int i = 7; i >= 0; --i, random >>= 4)
-        digits[i] = L"0123456789abcdef"[random & 0xF];
-    digits[8] = L'\0';
+    RandomHexDigits(digits);
     wchar_t parent[MAX_PATH];
     if (wcslen(installPath) >= MAX_PATH)
         return false;
@@ -234,15 +228,7 @@ bool IsRemovableInstallFolder(const wchar_t* path)
 
 bool IsAsideFolderName(const wchar_t* name)
 {
-    // Without regard to case, as the file system reads it.
-    if (_wcsnicmp(name, L"~rm", 3) != 0 || wcslen(name) != 11)
-        return false;
-    for (const wchar_t* p = name + 3; *p != L'\0'; ++p)
-    {
-        if (!iswxdigit(*p))
-            return false;
-    }
-    return true;
+    return IsTaggedName(name, L"~rm", 8, L"");
 }
 
 bool ComposeScriptPath(const wchar_t* folder, wchar_t (&out)[MAX_PATH])

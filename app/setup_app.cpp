@@ -38,18 +38,11 @@ const wchar_t kUsageText[] =
 
 namespace {
 
-// Compares ignoring the case of ASCII letters only, whatever the locale.
-bool EqualsAsciiNoCase(const wchar_t* a, const wchar_t* b)
+// Switches compare without regard to the case of ASCII letters only,
+// whatever the locale.
+wchar_t LowerAscii(wchar_t c)
 {
-    for (;; ++a, ++b)
-    {
-        wchar_t ca = (*a >= L'A' && *a <= L'Z') ? *a + (L'a' - L'A') : *a;
-        wchar_t cb = (*b >= L'A' && *b <= L'Z') ? *b + (L'a' - L'A') : *b;
-        if (ca != cb)
-            return false;
-        if (ca == L'\0')
-            return true;
-    }
+    return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c + (L'a' - L'A')) : c;
 }
 
 // True when text begins with prefix, ignoring the case of ASCII letters.
@@ -57,11 +50,15 @@ bool StartsWithAsciiNoCase(const wchar_t* text, const wchar_t* prefix)
 {
     for (; *prefix != L'\0'; ++text, ++prefix)
     {
-        wchar_t ct = (*text >= L'A' && *text <= L'Z') ? *text + (L'a' - L'A') : *text;
-        if (ct != *prefix)
+        if (LowerAscii(*text) != LowerAscii(*prefix))
             return false;
     }
     return true;
+}
+
+bool EqualsAsciiNoCase(const wchar_t* a, const wchar_t* b)
+{
+    return StartsWithAsciiNoCase(a, b) && a[wcslen(b)] == L'\0';
 }
 
 // The first lines of a log: who runs, on what, in which languages.

@@ -8,6 +8,7 @@
 #include "engine/compatibility.h"
 #include "engine/install.h"
 #include "engine/notices.h"
+#include "engine/recovery.h"
 #include "engine/removal_script.h"
 #include "engine/setup_log.h"
 #include "res/version.h"
@@ -205,6 +206,14 @@ BOOL CSetupApp::InitInstance()
     LogLine({L"Install folder: ", m_config.InstallPath[0] != L'\0' ? m_config.InstallPath
                                                                    : L"(none: setup.ini names no usable folder)"});
 
+    // Before anything else, under the instance guard: what an ended run left
+    // beside the install folder is finished or undone, so that this run
+    // starts from one whole release (or none) described outside. The
+    // windowless runs show no message while doing it.
+    if (mode == RunMode::SilentInstall || mode == RunMode::SilentUninstall)
+        SetFailureMessagesShown(false);
+    RecoverInstallFolder(m_config);
+
     // 8. "delpkg" wins over "s"; "quiet" makes the run windowless. The
     // windowless runs load no language library and show no window.
     m_bUninstall = (mode == RunMode::UninstallWizard || mode == RunMode::SilentUninstall) ? 1 : 0;
@@ -272,7 +281,11 @@ int CSetupApp::ExitInstance()
     // nothing was moved and nothing is removed. (The silent uninstall hands
     // its folder over itself, to report the outcome.)
     if (m_bUninstall && g_uninstallAside[0] != L'\0')
-        HandOverRemoval(g_uninstallAside);
+    {
+        wchar_t own[MAX_PATH];
+        OwnProgramIn(m_config.InstallPath, g_uninstallAside, own);
+        HandOverRemoval(g_uninstallAside, own);
+    }
     wchar_t code[16];
     LogLine({L"Exit code: ", Decimal(static_cast<unsigned long>(m_nExitCode), code)});
     CloseSetupLog();

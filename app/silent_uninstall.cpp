@@ -3,6 +3,7 @@
 #include "app/setup_app.h"
 #include "engine/files.h"
 #include "engine/notices.h"
+#include "engine/registration.h"
 #include "engine/removal_script.h"
 #include "engine/setup_log.h"
 #include "engine/uninstall.h"
@@ -32,13 +33,24 @@ int RunSilentUninstall(const SetupConfig& config)
     // No folder, or a folder of that name without the setup copy that every
     // installation leaves: this product is not installed there.
     if (!HoldsInstallation(config.InstallPath))
-        return kExitNothingInstalled;
+    {
+        // The folder is gone (an uninstall ended after moving it, a folder
+        // deleted by hand) but its entry is not: the entry, the Run value and
+        // the shortcuts go, so that nothing names a program that is not there.
+        if (PathExists(config.InstallPath) || !IsRegistered(config))
+            return kExitNothingInstalled;
+        LogLine({L"No install folder, but its Programs-list entry: removing the entry and the shortcuts."});
+        RemoveOutsideEntries(config);
+        return kExitComplete;
+    }
     // Nothing is hidden: 0 only when every step was done and the folder is
     // gone or left to the script that waits for this program's end.
     wchar_t aside[MAX_PATH];
     bool complete = RunUninstall(config, aside);
     LogLine({L"Uninstall steps: ", complete ? L"all done" : L"not all done"});
-    RemovalHandOver handOver = aside[0] != L'\0' ? HandOverRemoval(aside) : RemovalHandOver::Removed;
+    wchar_t own[MAX_PATH];
+    OwnProgramIn(config.InstallPath, aside, own);
+    RemovalHandOver handOver = aside[0] != L'\0' ? HandOverRemoval(aside, own) : RemovalHandOver::Removed;
     LogHandOver(handOver);
     return ExitCodeOfRemoval(complete, handOver);
 }

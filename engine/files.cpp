@@ -1,9 +1,9 @@
 #include "engine/files.h"
 
 #include <windows.h>
-#include <ntsecapi.h>
 #include <wchar.h>
-#include <wctype.h>
+
+#include "config/setup_config.h"
 
 bool PathExists(const wchar_t* path)
 {
@@ -34,53 +34,23 @@ bool HoldsInstallation(const wchar_t* dir)
            (mark & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
 }
 
-namespace {
-
-// True when folder holds a file, a link or anything unreadable below it.
-// Links are never followed: what they point to is not ours to judge.
-bool HoldsAnything(const wchar_t* folder, int depth)
-{
-    if (depth > 32)
-        return true;
-    bool found = false;
-    DWORD listed = ForEachEntry(folder, [&](const wchar_t* child, DWORD attributes) {
-        found = child == nullptr || !IsPlainFolder(attributes) || HoldsAnything(child, depth + 1);
-        return !found;
-    });
-    return found || (listed != ERROR_SUCCESS && listed != ERROR_FILE_NOT_FOUND);
-}
-
-}  // namespace
-
 bool IsForeignFolder(const wchar_t* dir)
 {
     if (!PathExists(dir))
         return false;
     // A link or junction is never followed, even to an installation of ours.
-    return !IsPlainFolder(GetFileAttributesW(dir)) || (!HoldsInstallation(dir) && HoldsAnything(dir, 0));
+    return !IsPlainFolder(GetFileAttributesW(dir)) || (!HoldsInstallation(dir) && HoldsAnything(dir));
 }
 
-void RandomHexDigits(wchar_t (&digits)[9])
+bool IsRemovableInstallFolder(const wchar_t* path)
 {
-    ULONG random = 0;
-    if (!RtlGenRandom(&random, sizeof(random)))
-        random = GetTickCount() ^ (GetCurrentProcessId() << 16);
-    for (int i = 7; i >= 0; --i, random >>= 4)
-        digits[i] = L"0123456789abcdef"[random & 0xF];
-    digits[8] = L'\0';
-}
-
-bool IsTaggedName(const wchar_t* name, const wchar_t* prefix, size_t count, const wchar_t* suffix)
-{
-    const size_t prefixLength = wcslen(prefix);
-    const size_t suffixLength = wcslen(suffix);
-    if (wcslen(name) != prefixLength + count + suffixLength || _wcsnicmp(name, prefix, prefixLength) != 0 ||
-        _wcsicmp(name + prefixLength + count, suffix) != 0)
+    // A folder of a Program Files folder (X:\ then plain names, the last
+    // a Program Files name), the folder itself a plain name.
+    const wchar_t* name = wcsrchr(path, L'\\');
+    if (name == nullptr || name - path >= MAX_PATH)
         return false;
-    for (size_t i = prefixLength; i < prefixLength + count; ++i)
-    {
-        if (!iswxdigit(name[i]))
-            return false;
-    }
-    return true;
+    wchar_t parent[MAX_PATH];
+    wmemcpy(parent, path, static_cast<size_t>(name - path));
+    parent[name - path] = L'\0';
+    return IsProgramFilesFolder(parent) && IsPlainName(name + 1);
 }

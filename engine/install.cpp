@@ -1,169 +1,25 @@
 #include "engine/install.h"
 
+#include <wchar.h>
 
 #include "config/compose.h"
 #include "config/process_flags.h"
 #include "engine/compatibility.h"
 #include "engine/files.h"
+#include "engine/move_aside.h"
 #include "engine/notices.h"
-#include "engine/package_check.h"
-#include "engine/payload_lists.h"
 #include "engine/process.h"
 #include "engine/registration.h"
 #include "engine/service_tool.h"
 #include "engine/setup_log.h"
-#include "res/english_texts.h"
 #include "engine/shortcuts.h"
+#include "engine/staged_release.h"
+#include "engine/tagged_names.h"
+#include "engine/tree.h"
+#include "engine/uninstall.h"
+#include "res/english_texts.h"
 
 namespace {
-
-using Parts = std::initializer_list<const wchar_t*>;
-
-// Takes the read-only attribute off one installed file, keeping the others.
-// A missing file is nothing to clear.
-bool ClearReadOnly(const wchar_t* path)
-{
-    DWORD attributes = GetFileAttributesW(path);
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) == 0)
-        return true;
-    attributes &= ~FILE_ATTRIBUTE_READONLY;
-    return SetFileAttributesW(path, attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL);
-}
-
-enum class Copied { Done, AtRestart, Failed };
-
-// The prefix of the files that wait beside their targets for the restart.
-constexpr wchar_t kWaitingPrefix[] = L"stv";
-
-// True for the name of a file waiting for the restart: "stv", eight
-// hexadecimal digits, ".tmp".
-bool IsWaitingFileName(const wchar_t* name)
-{
-    return IsTaggedName(name, kWaitingPrefix, 8, L".tmp");
-}
-
-// Creates a new empty file beside the target for the new version, under a
-// name of eight random digits: created new, so no other run has it now, and
-// random, so that no rename an earlier run left pending for the restart
-// names it.
-bool CreateWaitingFile(const wchar_t* folder, wchar_t (&path)[MAX_PATH])
-{
-    for (int attempt = 0; attempt < 16; ++attempt)
-    {
-        wchar_t digits[9];
-        RandomHexDigits(digits);
-        if (!Compose(path, {folder, L"\\", kWaitingPrefix, digits, L".tmp"}))
-            return false;
-        HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file != INVALID_HANDLE_VALUE)
-        {
-            CloseHandle(file);
-            return true;
-        }
-        if (GetLastError() != ERROR_FILE_EXISTS)
-            return false;
-    }
-    return false;
-}
-
-// A file an earlier install left to replace its target at the restart would
-// then put the older version over the one copied now: deleted, its pending
-// rename finds nothing to move and does nothing.
-void RemoveEarlierReplacements(Parts folderParts)
-{
-    wchar_t folder[MAX_PATH];
-    if (!Compose(folder, folderParts))
-        return;
-    ForEachEntry(folder, [](const wchar_t* child, DWORD attributes) {
-        const wchar_t* name = child != nullptr ? wcsrchr(child, L'\\') : nullptr;
-        if (name != nullptr && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && IsWaitingFileName(name + 1))
-        {
-            SetFileAttributesW(child, FILE_ATTRIBUTE_NORMAL);
-            LogLine({DeleteFileW(child) ? L"Removed an earlier run's file waiting for the restart: "
-                                        : L"Could not remove an earlier run's file waiting for the restart: ",
-                     child});
-        }
-        return true;
-    });
-}
-
-// A copy that fails because another program holds the target open.
-bool IsInUse(DWORD error)
-{
-    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION || error == ERROR_USER_MAPPED_FILE;
-}
-
-// The target is held open by another program: the new file is copied beside
-// it and takes its place at the next restart; the rename at the restart
-// consumes it. Anything that fails removes the temporary file.
-Copied ReplaceAtRestart(const wchar_t* source, const wchar_t* target)
-{
-    wchar_t folder[MAX_PATH];
-    wchar_t temporary[MAX_PATH];
-    const wchar_t* name = wcsrchr(target, L'\\');
-    if (name == nullptr || !Compose(folder, {target}))
-        return Copied::Failed;
-    folder[name - target] = L'\0';
-    if (!CreateWaitingFile(folder, temporary))
-        return Copied::Failed;
-    bool scheduled = CopyFileW(source, temporary, FALSE) && ClearReadOnly(temporary) && ClearReadOnly(target) &&
-                     MoveFileExW(temporary, target, MOVEFILE_DELAY_UNTIL_REBOOT | MOVEFILE_REPLACE_EXISTING);
-    if (!scheduled)
-    {
-        wchar_t error[16];
-        LogLine({L"Could not prepare the replacement at restart: error ", Decimal(GetLastError(), error)});
-        DeleteFileW(temporary);
-        return Copied::Failed;
-    }
-    LogLine({L"In use by another program, replaced at the next restart: ", target, L" (new file ", temporary, L")"});
-    return Copied::AtRestart;
-}
-
-// Copies one file, overwriting an earlier one. A path that cannot be
-// composed is not copied; a missing source fails the copy and changes
-// nothing. Installed files are never read-only: the copy takes the
-// attribute from a CD or a read-only share, and Windows refuses to overwrite
-// a read-only file, which would fail the next install over this one. Only
-// the target is touched, never the source. A target in use is replaced at
-// the next restart.
-Copied CopyOne(Parts from, Parts to)
-{
-    wchar_t source[MAX_PATH];
-    wchar_t target[MAX_PATH];
-    if (!Compose(source, from) || !Compose(target, to))
-    {
-        LogLine({L"A path of the payload is too long: not copied."});
-        return Copied::Failed;
-    }
-    bool copied = CopyFileW(source, target, FALSE);
-    DWORD error = copied ? ERROR_SUCCESS : GetLastError();
-    // A read-only file from an earlier install or someone else: cleared,
-    // then the copy is tried once more.
-    if (!copied && error == ERROR_ACCESS_DENIED && ClearReadOnly(target))
-    {
-        copied = CopyFileW(source, target, FALSE);
-        error = copied ? ERROR_SUCCESS : GetLastError();
-    }
-    if (!copied && IsInUse(error) && PathExists(source))
-        return ReplaceAtRestart(source, target);
-    wchar_t code[16];
-    if (!copied || !ClearReadOnly(target))
-    {
-        LogLine({L"Could not copy ", source, L" to ", target, L": error ", Decimal(error, code)});
-        return Copied::Failed;
-    }
-    LogLine({L"Copied ", target});
-    return Copied::Done;
-}
-
-// Creates one folder level; an existing folder counts as created.
-bool MakeFolder(Parts parts)
-{
-    wchar_t folder[MAX_PATH];
-    if (!Compose(folder, parts))
-        return false;
-    return CreateDirectoryW(folder, nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
-}
 
 // Logs a step's outcome and returns it.
 bool LogStep(const wchar_t* step, bool done)
@@ -180,92 +36,74 @@ void LogFailure(const wchar_t* what, const PackageCheck& outcome)
     LogLine({what, reason});
 }
 
-}  // namespace
-
-bool CopyPayload(const wchar_t* sourceDir, const SetupConfig& config, bool* restartNeeded)
+bool Fail(PackageCheck& outcome, PackageProblem problem, const wchar_t* detail)
 {
-    const wchar_t* dir = config.InstallPath;
-    const wchar_t* exe = config.APPFileName;
-    if (restartNeeded != nullptr)
-        *restartNeeded = false;
-    if (dir[0] == L'\0')
-        return false;
-
-    bool complete = true;
-    bool atRestart = false;
-    // A required file counts once it is copied or waits for the restart.
-    auto required = [&](Parts from, Parts to) {
-        Copied result = CopyOne(from, to);
-        atRestart |= result == Copied::AtRestart;
-        complete &= result != Copied::Failed;
-    };
-    if (!FolderExists(dir))
-        CreateDirectoryW(dir, nullptr);
-    for (const wchar_t* sub : {L"", L"\\Uninstall", L"\\Translations", L"\\Images"})
-        RemoveEarlierReplacements({dir, sub});
-    complete &= MakeFolder({dir, L"\\Uninstall"});
-
-    required({sourceDir, L"setup.exe"}, {dir, L"\\Uninstall\\setup.exe"});
-    required({sourceDir, L"setup.ini"}, {dir, L"\\Uninstall\\setup.ini"});
-
-    complete &= MakeFolder({dir, L"\\Translations"});
-    for (const wchar_t* name : TranslationFiles)
-        required({sourceDir, L"Application\\Translations\\", name}, {dir, L"\\Translations\\", name});
-    for (const wchar_t* name : SetupLibraries)
-        required({sourceDir, name}, {dir, L"\\Uninstall\\", name});
-
-    required({sourceDir, L"setup.ini"}, {dir, L"\\setup.ini"});
-    required({sourceDir, L"Application\\mingwm10.dll"}, {dir, L"\\mingwm10.dll"});
-    if (exe[0] != L'\0')
-        required({sourceDir, L"Application\\", exe}, {dir, L"\\", exe});
-    else
-        complete = false;
-
-    // Images are optional: a missing one is not copied, and that is no failure.
-    complete &= MakeFolder({dir, L"\\Images"});
-    for (const wchar_t* name : ImageFiles)
-        atRestart |= CopyOne({sourceDir, L"Application\\", name}, {dir, L"\\", name}) == Copied::AtRestart;
-
-    if (g_bIsNT6)
-        required({sourceDir, L"Application\\Zerbex.exe"}, {dir, L"\\Zerbex.exe"});
-
-    if (restartNeeded != nullptr)
-        *restartNeeded = atRestart;
-    return complete && FolderExists(dir);
+    outcome.problem = problem;
+    if (!Compose(outcome.detail, {detail}))
+        outcome.detail[0] = L'\0';
+    LogFailure(L"The install failed: ", outcome);
+    return false;
 }
 
-bool RunInstall(const wchar_t* sourceDir, const SetupConfig& config, PackageCheck* outcome)
+bool HasServiceTool(const wchar_t* dir)
 {
-    PackageCheck check;
-    PackageCheck& result = outcome != nullptr ? *outcome : check;
-    result.restartNeeded = false;
-    // Before the first change to the machine: a package that is not complete,
-    // a configuration that names no safe folder (an empty one would mean a
-    // drive root) or a folder that other software already uses would leave
-    // a Programs-list entry and shortcuts for a program that is not there.
-    if (!CheckInstall(sourceDir, config, result))
+    wchar_t tool[MAX_PATH];
+    return Compose(tool, {dir, L"\\Zerbex.exe"}) && PathExists(tool);
+}
+
+// The release found in the install folder, and the one replacing it.
+void LogReleases(const SetupConfig& config)
+{
+    wchar_t uninstall[MAX_PATH];
+    SetupConfig earlier;
+    if (!HoldsInstallation(config.InstallPath) || !Compose(uninstall, {config.InstallPath, L"\\Uninstall\\"}))
     {
-        LogFailure(L"The package check refused the install: ", result);
-        return false;
+        LogLine({L"Installing ", config.AppName, L" ", config.Version, L" into ", config.InstallPath,
+                 L" (no release installed there)."});
+        return;
     }
-    LogLine({L"The package check passed."});
+    ReadSetupConfig(uninstall, earlier);
+    LogLine({L"Installing ", config.AppName, L" ", config.Version, L" into ", config.InstallPath, L": ",
+             earlier.Version, wcscmp(earlier.Version, config.Version) == 0 ? L" (the same release) is replaced."
+                                                                         : L" is replaced by ",
+             wcscmp(earlier.Version, config.Version) == 0 ? L"" : config.Version});
+}
+
+// The earlier release's outside, as it was, after a failed swap.
+void DescribeAgain(const wchar_t* dir)
+{
+    wchar_t uninstall[MAX_PATH];
+    SetupConfig earlier;
+    if (!HoldsInstallation(dir) || !Compose(uninstall, {dir, L"\\Uninstall\\"}))
+        return;
+    ReadSetupConfig(uninstall, earlier);
+    LogStep(L"The earlier release is described again", DescribeRelease(earlier));
+}
+
+// Removes a folder this run no longer needs: first renamed to a fresh
+// "~rm..." name, so that a run ended half-way leaves only a removal behind,
+// then deleted; what another program holds goes at the next restart.
+bool Discard(const wchar_t* folder, bool& restartNeeded)
+{
+    wchar_t removal[MAX_PATH];
+    const wchar_t* named = MoveToTaggedName(folder, Tag::Removal, removal) ? removal : folder;
+    bool scheduled = false;
+    bool removed = RemoveReleaseFolder(named, true, &scheduled);
+    restartNeeded |= scheduled;
+    LogLine({removed ? (scheduled ? L"Removed, the rest at the next restart: " : L"Removed: ")
+                     : L"Could not remove: ", named});
+    return removed;
+}
+
+}  // namespace
+
+bool DescribeRelease(const SetupConfig& config)
+{
     const wchar_t* dir = config.InstallPath;
-
+    bool complete = LogStep(L"Programs-list registration", RegisterInstallation(config));
+    // The service is part of the installation on NT 6.x.
     if (g_bIsNT6)
-        StopAndRemoveService(dir, true);
-    CloseRunningApp(config.AppName);
-    bool complete = CopyPayload(sourceDir, config, &result.restartNeeded);
-    if (!complete)
-    {
-        result.problem = PackageProblem::CopyFailed;
-        LogFailure(L"Copying the payload failed: ", result);
-    }
-    complete &= LogStep(L"Programs-list registration", RegisterInstallation(config));
-
-    // The service is part of the installation on NT 6.x: without it the
-    // install stops here, before the shortcuts.
-    if (g_bIsNT6 && !LogStep(L"Service install", InstallService(dir)))
-        return false;
+        complete &= LogStep(L"Service install", InstallService(dir));
 
     wchar_t appPath[MAX_PATH];
     wchar_t uninstaller[MAX_PATH];
@@ -278,11 +116,167 @@ bool RunInstall(const wchar_t* sourceDir, const SetupConfig& config, PackageChec
     if (Compose(uninstaller, {dir, L"\\Uninstall\\setup.exe"}))
         CreateProgramsShortcut(config.AppName, uninstaller, L"Uninstall", L"delpkg");
     LogLine({L"Shortcuts made."});
-
     if (g_bIsNT6 && haveAppPath)
         WriteCompatibilityMarker(appPath);
+    // On the disk before the run reports: a power cut after the exit code
+    // must not take the entry back to an earlier release.
+    RegFlushKey(HKEY_LOCAL_MACHINE);
+    RegFlushKey(HKEY_CURRENT_USER);
+    return complete;
+}
+
+bool PutReleaseInPlace(const wchar_t* staging, const wchar_t* sourceDir, const SetupConfig& config,
+                       PackageCheck& outcome)
+{
+    const wchar_t* dir = config.InstallPath;
+    outcome.restartNeeded = false;
+    bool hadEarlier = HoldsInstallation(dir);
+    bool discarded = false;
+    auto giveUp = [&](PackageProblem problem, const wchar_t* detail) {
+        if (!discarded)
+            RemoveReleaseFolder(staging, true);
+        return Fail(outcome, problem, detail);
+    };
+
+    // The earlier release stops: its service first (it runs from the
+    // folder), then the application.
+    bool serviceStopped = false;
+    if (hadEarlier && g_bIsNT6 && HasServiceTool(dir))
+    {
+        serviceStopped = true;
+        if (!LogStep(L"The earlier release's service stopped and removed", StopAndRemoveServiceAndWait(dir)))
+        {
+            LogStep(L"The earlier release's service installed again", InstallService(dir));
+            return giveUp(PackageProblem::ServiceFailed, L"");
+        }
+    }
+    auto restartEarlierService = [&]() {
+        if (serviceStopped)
+            LogStep(L"The earlier release's service installed again", InstallService(dir));
+    };
+    if (!CloseRunningApp(config.AppName))
+        LogLine({L"The application did not end when asked to close."});
+
+    if (sourceDir != nullptr && !CompleteStagedRelease(staging, sourceDir, config))
+    {
+        restartEarlierService();
+        return giveUp(PackageProblem::CopyFailed, L"");
+    }
+
+    // The swap: the earlier release (or an empty folder left where none
+    // was) moves aside, the new one takes its place. Where no release was,
+    // an empty "~ol..." folder that names the install folder stands for "no
+    // earlier release", so that the next run knows what to undo.
+    wchar_t parent[MAX_PATH];
+    wchar_t earlier[MAX_PATH];
+    const wchar_t* name = wcsrchr(dir, L'\\');
+    if (name == nullptr || !Compose(parent, {dir}))
+        return giveUp(PackageProblem::UnsafeSetting, L"APPFolderName");
+    parent[name - dir] = L'\0';
+    LeaveFolder(dir);
+    if (hadEarlier)
+    {
+        if (!MoveToTaggedName(dir, Tag::Earlier, earlier))
+        {
+            wchar_t code[16];
+            LogLine({L"The install folder cannot move: error ", Decimal(GetLastError(), code)});
+            restartEarlierService();
+            return giveUp(PackageProblem::FolderInUse, dir);
+        }
+        LogLine({L"The earlier release moved aside to ", earlier});
+    }
+    else
+    {
+        wchar_t identity[MAX_PATH];
+        wchar_t source[MAX_PATH];
+        DWORD error = ERROR_SUCCESS;
+        if (!CreateTaggedFolder(parent, Tag::Earlier, earlier) || !Compose(identity, {earlier, L"\\Uninstall"}) ||
+            !CreateDirectoryW(identity, nullptr) || !Compose(identity, {earlier, L"\\Uninstall\\setup.ini"}) ||
+            !Compose(source, {staging, L"\\Uninstall\\setup.ini"}) || !CopyFlushed(source, identity, error))
+        {
+            if (earlier[0] != L'\0')
+                RemoveTree(earlier, false);
+            return giveUp(PackageProblem::CopyFailed, L"");
+        }
+        // An empty folder of that name (nothing else may be there: the
+        // package check refuses anything else) goes.
+        if (PathExists(dir) && !RemoveTree(dir, false))
+        {
+            RemoveTree(earlier, false);
+            return giveUp(PackageProblem::FolderInUse, dir);
+        }
+    }
+    if (!MoveFileExW(staging, dir, MOVEFILE_WRITE_THROUGH))
+    {
+        wchar_t code[16];
+        LogLine({L"The new release cannot move into place: error ", Decimal(GetLastError(), code)});
+        if (hadEarlier)
+            MoveFileExW(earlier, dir, MOVEFILE_WRITE_THROUGH);
+        else
+            RemoveTree(earlier, false);
+        restartEarlierService();
+        return giveUp(PackageProblem::FolderInUse, dir);
+    }
+    discarded = true;   // staging is the install folder now
+    LogLine({L"The new release is in place: ", dir});
+
+    if (!DescribeRelease(config))
+    {
+        // The earlier release goes back, and the outside with it.
+        wchar_t rejected[MAX_PATH];
+        LogLine({L"Putting the earlier release back."});
+        if (g_bIsNT6 && HasServiceTool(dir))
+            StopAndRemoveServiceAndWait(dir);
+        LeaveFolder(dir);
+        if (MoveToTaggedName(dir, Tag::Removal, rejected))
+        {
+            bool ignored = false;
+            if (hadEarlier && MoveFileExW(earlier, dir, MOVEFILE_WRITE_THROUGH))
+                DescribeAgain(dir);
+            else if (!hadEarlier)
+            {
+                RemoveOutsideEntries(config);
+                RemoveTree(earlier, false);
+            }
+            Discard(rejected, ignored);
+        }
+        outcome.problem = PackageProblem::CopyFailed;
+        return false;
+    }
+    Discard(earlier, outcome.restartNeeded);
+    return true;
+}
+
+bool RunInstall(const wchar_t* sourceDir, const SetupConfig& config, PackageCheck* outcome)
+{
+    PackageCheck check;
+    PackageCheck& result = outcome != nullptr ? *outcome : check;
+    result.restartNeeded = false;
+    // Before the first change to the machine: a package that is not complete,
+    // a configuration that names no safe folder (an empty one would mean a
+    // drive root), a folder that other software already uses, or a volume
+    // without room for the new release beside the earlier one.
+    if (!CheckInstall(sourceDir, config, result))
+    {
+        LogFailure(L"The package check refused the install: ", result);
+        return false;
+    }
+    LogLine({L"The package check passed."});
+    LogReleases(config);
+    if (!EnoughSpaceForRelease(sourceDir, config, result))
+    {
+        LogFailure(L"The install was refused: ", result);
+        return false;
+    }
+    wchar_t staging[MAX_PATH];
+    if (!StageRelease(sourceDir, config, staging, result))
+    {
+        LogFailure(L"Copying the payload failed: ", result);
+        return false;
+    }
+    bool complete = PutReleaseInPlace(staging, sourceDir, config, result);
     if (complete && result.restartNeeded)
-        LogLine({L"" TEXT_INSTALL_RESTART});
+        LogLine({L"The earlier release's files that other programs hold are removed at the next restart."});
     return complete;
 }
 
@@ -296,9 +290,8 @@ bool RunSilentInstall(const wchar_t* sourceDir, PackageCheck* outcome)
     bool complete = RunInstall(sourceDir, config, &result);
     // Only a complete install starts the application: after a refusal the
     // install folder may be another program's, whose file of that name would
-    // run with the installer's rights. Not while files of the old version
-    // wait for the restart either.
-    if (complete && !result.restartNeeded && config.LaunchAPInSilentMode)
+    // run with the installer's rights.
+    if (complete && config.LaunchAPInSilentMode)
         LaunchInstalledApp(sourceDir, &config);
     return complete;
 }

@@ -1,27 +1,44 @@
-// The install sequence, the payload copy, the silent install and the launch
-// of the installed application.
+// The install sequence, the silent install and the launch of the installed
+// application.
+//
+// An install never changes the release in the install folder piece by
+// piece. The new release is built whole beside it (engine/staged_release.h);
+// then the earlier release moves aside to a "~ol..." folder and the new one
+// takes its place by two renames; then the Programs-list entry, the Run value
+// or the service, and the shortcuts are made to describe it; only then is
+// the earlier release removed. A failure after the swap puts the earlier
+// release back. At every instant the install folder holds one whole release,
+// and the next run finishes or undoes what an ended run left
+// (engine/recovery.h).
 #pragma once
 
 #include "config/setup_config.h"
 #include "engine/package_check.h"
 
 // The install sequence. sourceDir is the folder of the running setup.exe with
-// its final backslash. Returns true only when the install folder exists,
-// every required file of the source layout was copied into it, and the
-// registration and the service install succeeded. A package that fails its
-// check (an unsafe configuration, a missing required file, a folder of other
-// software) changes nothing and returns false. outcome, when given, tells
-// why an install failed (the check's problem, or a failed copy) and whether
-// a complete install waits for a restart to replace files in use. Each step
-// and its outcome go to the setup log.
+// its final backslash. Returns true only when the install folder holds the
+// whole release of the package, and the registration, the service install
+// and the shortcuts succeeded. On false the install folder holds what it held
+// before (the earlier release, or nothing). outcome, when given, tells why
+// an install failed and whether what is left of the earlier release waits
+// for a restart to be removed. Each step and its outcome go to the setup log.
 bool RunInstall(const wchar_t* sourceDir, const SetupConfig& config, PackageCheck* outcome = nullptr);
 
-// Creates the target folders and copies every file of the payload. Returns
-// true when every required file was copied (the images are optional). A
-// file that another program holds open is copied beside its target and
-// replaces it at the next restart; restartNeeded, when given, tells whether
-// any did.
-bool CopyPayload(const wchar_t* sourceDir, const SetupConfig& config, bool* restartNeeded = nullptr);
+// Puts the whole release in staging into config's install folder: stops the
+// earlier release's service and application, carries the user's files into
+// the release (when sourceDir is given, which also writes the mark from it;
+// a release found whole by the recovery needs neither), swaps the folders,
+// describes the release outside the folder, and removes the earlier one. A
+// failure puts the earlier release back and removes staging. Returns the
+// install's status as RunInstall does.
+bool PutReleaseInPlace(const wchar_t* staging, const wchar_t* sourceDir, const SetupConfig& config,
+                       PackageCheck& outcome);
+
+// Makes everything outside the install folder describe the release in it
+// (config is that release's): the Programs-list entry, the Run value (not on
+// NT 6.x) or the service (NT 6.x), the shortcuts and the compatibility
+// marker. Registry writes are flushed. False when a step failed.
+bool DescribeRelease(const SetupConfig& config);
 
 // The silent install: reads sourceDir's setup.ini, runs the sequence and
 // starts the application when the configuration asks for it (not while files

@@ -7,8 +7,8 @@
 #include "config/compose.h"
 #include "config/process_flags.h"
 #include "engine/files.h"
-#include "engine/payload_lists.h"
-#include "engine/removal_script.h"
+#include "engine/layout.h"
+#include "engine/tagged_names.h"
 
 namespace {
 
@@ -20,28 +20,13 @@ bool Fail(PackageCheck& result, PackageProblem problem, std::initializer_list<co
     return false;
 }
 
-// The required source file folder + name, relative to sourceDir.
-bool Present(const wchar_t* sourceDir, const wchar_t* folder, const wchar_t* name, PackageCheck& result)
+// The required source file relative, below sourceDir.
+bool Present(const wchar_t* sourceDir, const wchar_t* relative, PackageCheck& result)
 {
     wchar_t path[MAX_PATH];
-    if (Compose(path, {sourceDir, folder, name}) && PathExists(path) && !FolderExists(path))
+    if (Compose(path, {sourceDir, relative}) && PathExists(path) && !FolderExists(path))
         return true;
-    return Fail(result, PackageProblem::MissingFile, {folder, name});
-}
-
-// The program is copied into the install folder beside the installation's
-// own files and folders: a program of one of their names would overwrite
-// them or fail to copy, and the uninstall would treat it as theirs.
-bool NamesAnInstalledItem(const wchar_t* name)
-{
-    const wchar_t* const installed[] = {L"Uninstall", L"Translations", L"Images", L"setup.ini", L"mingwm10.dll",
-                                        L"Zerbex.exe"};
-    for (const wchar_t* item : installed)
-    {
-        if (lstrcmpiW(name, item) == 0)
-            return true;
-    }
-    return false;
+    return Fail(result, PackageProblem::MissingFile, {relative});
 }
 
 // The longest path a folder may have: CreateDirectoryW leaves room for an
@@ -72,36 +57,16 @@ bool InstalledPathsFit(const wchar_t* installPath, const wchar_t* appFileName)
 {
     if (installPath[0] == L'\0' || wcslen(installPath) >= kFolderPathLimit)
         return false;
-    for (const wchar_t* folder : {L"Uninstall", L"Translations", L"Images"})
+    for (const wchar_t* folder : kLayoutFolders)
     {
         if (!Fits(installPath, folder, kFolderPathLimit))
             return false;
     }
-    for (const wchar_t* file : {L"Uninstall\\setup.exe", L"Uninstall\\setup.ini", L"setup.ini", L"mingwm10.dll",
-                                L"Zerbex.exe"})
-    {
-        if (!Fits(installPath, file, MAX_PATH))
-            return false;
-    }
-    wchar_t relative[MAX_PATH];
-    for (const wchar_t* name : SetupLibraries)
-    {
-        if (!Compose(relative, {L"Uninstall\\", name}) || !Fits(installPath, relative, MAX_PATH))
-            return false;
-    }
-    for (const wchar_t* name : TranslationFiles)
-    {
-        if (!Compose(relative, {L"Translations\\", name}) || !Fits(installPath, relative, MAX_PATH))
-            return false;
-    }
     // The images are optional to the package, not to the layout: one that
     // could not be named would be missing from every install of it.
-    for (const wchar_t* name : ImageFiles)
-    {
-        if (!Fits(installPath, name, MAX_PATH))
-            return false;
-    }
-    return appFileName[0] == L'\0' || Fits(installPath, appFileName, MAX_PATH);
+    return ForEachLayoutFile(appFileName, true, [&](const LayoutFile& file) {
+        return file.target[0] == L'\0' || Fits(installPath, file.target, MAX_PATH);
+    });
 }
 
 bool FitsEveryProgramFiles(const wchar_t* folderName, const wchar_t* appFileName)
@@ -174,12 +139,13 @@ bool CheckPackage(const wchar_t* sourceDir, const SetupConfig& config, bool nt6L
     // a value they refuse leaves its field empty.
     if (config.InstallPath[0] == L'\0')
         return Fail(result, PackageProblem::UnsafeSetting, {L"APPFolderName"});
-    // A name of the kind an uninstall moves its folder aside to: a removal
-    // still pending (its script, or a deletion at the next restart) would
-    // reach an installation made under it.
-    if (IsAsideFolderName(config.APPFolderName))
+    // A name of the kind setup gives what outlives a step (a folder moved
+    // aside, a release being built): a removal still pending (its script, or
+    // a deletion at the next restart) would reach an installation made under
+    // it, and the next run would take it for its own leftover.
+    if (IsAnyTagged(config.APPFolderName))
         return Fail(result, PackageProblem::UnsafeSetting, {L"APPFolderName"});
-    if (config.APPFileName[0] == L'\0' || NamesAnInstalledItem(config.APPFileName))
+    if (config.APPFileName[0] == L'\0' || NamesLayoutItem(config.APPFileName))
         return Fail(result, PackageProblem::UnsafeSetting, {L"APPFileName"});
     // A folder name too long for the installation's own paths on some
     // Windows: the copy would stop half-way there.
@@ -188,22 +154,12 @@ bool CheckPackage(const wchar_t* sourceDir, const SetupConfig& config, bool nt6L
     if (!FitsEveryProgramFiles(config.APPFolderName, config.APPFileName))
         return Fail(result, PackageProblem::UnsafeSetting, {L"APPFileName"});
 
-    if (!Present(sourceDir, L"", L"setup.exe", result) || !Present(sourceDir, L"", L"setup.ini", result))
-        return false;
-    for (const wchar_t* name : SetupLibraries)
-    {
-        if (!Present(sourceDir, L"", name, result))
-            return false;
-    }
-    if (!Present(sourceDir, L"Application\\", config.APPFileName, result) ||
-        !Present(sourceDir, L"Application\\", L"mingwm10.dll", result))
-        return false;
-    for (const wchar_t* name : TranslationFiles)
-    {
-        if (!Present(sourceDir, L"Application\\Translations\\", name, result))
-            return false;
-    }
-    return !nt6Layout || Present(sourceDir, L"Application\\", L"Zerbex.exe", result);
+    bool present = true;
+    ForEachLayoutFile(config.APPFileName, nt6Layout, [&](const LayoutFile& file) {
+        present = file.optional || Present(sourceDir, file.source, result);
+        return present;
+    });
+    return present;
 }
 
 bool CheckInstall(const wchar_t* sourceDir, const SetupConfig& config, PackageCheck& result)

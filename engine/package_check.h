@@ -13,6 +13,9 @@ enum class PackageProblem
     MissingFile,     // detail: the file's path in the package
     ForeignFolder,   // detail: the install folder
     CopyFailed,      // no detail: the copy itself failed
+    NotEnoughSpace,  // detail: the Program Files folder
+    FolderInUse,     // detail: the install folder, held by another program
+    ServiceFailed,   // no detail: the service tool failed
 };
 
 struct PackageCheck

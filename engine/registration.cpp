@@ -114,3 +114,14 @@ void UnregisterInstallation(const SetupConfig& config)
         RegCloseKey(key);
     }
 }
+
+bool IsRegistered(const SetupConfig& config)
+{
+    wchar_t keyPath[kKeyChars];
+    HKEY key = nullptr;
+    if (!IsPlainName(config.APPFolderName) || !Compose(keyPath, {BasePath(), L"Uninstall\\", config.APPFolderName}) ||
+        RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyPath, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(key);
+    return true;
+}

@@ -11,3 +11,6 @@ bool RegisterInstallation(const SetupConfig& config);
 
 // Deletes the uninstall key and, outside NT 6.x, the Run value. Silent.
 void UnregisterInstallation(const SetupConfig& config);
+
+// True when the Programs-list entry of config's APPFolderName exists.
+bool IsRegistered(const SetupConfig& config);

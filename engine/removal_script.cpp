@@ -5,6 +5,8 @@
 
 #include "config/compose.h"
 #include "engine/files.h"
+#include "engine/tagged_names.h"
+#include "engine/tree.h"
 
 namespace {
 
@@ -124,112 +126,13 @@ bool StartScript(const wchar_t* systemFolder, const wchar_t* scriptPath)
     return true;
 }
 
-// Deletes what it can of folder now and, with schedule, leaves the rest to
-// be deleted at the next restart, files before their folders. Links are
-// removed, never followed. False when something is left (with schedule:
-// could be neither deleted nor scheduled).
-bool RemoveTree(const wchar_t* folder, int depth, bool schedule)
-{
-    bool ok = depth <= 32;
-    auto remove = [&](const wchar_t* child, DWORD attributes) {
-        if (child == nullptr)
-        {
-            ok = false;
-            return true;
-        }
-        if (IsPlainFolder(attributes))
-        {
-            ok &= RemoveTree(child, depth + 1, schedule);
-            return true;
-        }
-        if (attributes & FILE_ATTRIBUTE_READONLY)
-            SetFileAttributesW(child, attributes & ~FILE_ATTRIBUTE_READONLY);
-        bool gone = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? RemoveDirectoryW(child) : DeleteFileW(child);
-        ok &= gone || (schedule && MoveFileExW(child, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT));
-        return true;
-    };
-    // A folder that cannot be listed is still removed or scheduled below; a
-    // path too long to list is a failure.
-    if (ok && ForEachEntry(folder, remove) == ERROR_BUFFER_OVERFLOW)
-        ok = false;
-    return (RemoveDirectoryW(folder) || (schedule && MoveFileExW(folder, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT))) &&
-           ok;
-}
-
-// Moves every entry of from into the existing folder to; a folder that
-// cannot move as a whole moves entry by entry into a folder of its name made
-// there. Links move as they are, never followed. False when an entry stayed.
-bool MoveEntries(const wchar_t* from, const wchar_t* to, int depth)
-{
-    bool ok = depth <= 32;
-    DWORD listed = ForEachEntry(from, [&](const wchar_t* child, DWORD attributes) {
-        wchar_t target[MAX_PATH];
-        if (child == nullptr || !Compose(target, {to, wcsrchr(child, L'\\')}))
-            ok = false;
-        else if (!MoveFileExW(child, target, 0))
-        {
-            // An empty folder left behind (another program's current folder)
-            // holds nothing of the installation.
-            ok &= IsPlainFolder(attributes) && depth < 32 && CreateDirectoryW(target, nullptr) &&
-                  MoveEntries(child, target, depth + 1) && (RemoveDirectoryW(child), true);
-        }
-        return true;
-    });
-    return ok && (listed == ERROR_SUCCESS || listed == ERROR_FILE_NOT_FOUND);
-}
-
-// A fresh name beside the install folder: "~rm" and eight random hex digits.
-bool ComposeAsideCandidate(const wchar_t* installPath, wchar_t (&out)[MAX_PATH])
-{
-    wchar_t digits[9];
-    RandomHexDigits(digits);
-    wchar_t parent[MAX_PATH];
-    if (wcslen(installPath) >= MAX_PATH)
-        return false;
-    GetFolderOfPath(installPath, parent);   // with its final backslash
-    return parent[0] != L'\0' && Compose(out, {parent, L"~rm", digits});
-}
-
 bool SystemFolder(wchar_t (&out)[MAX_PATH])
 {
     UINT length = GetSystemDirectoryW(out, MAX_PATH);
     return length > 0 && length < MAX_PATH;
 }
 
-// Takes this process's current folder out of path: a folder that is some
-// process's current folder can be neither moved nor removed.
-void LeaveFolder(const wchar_t* path)
-{
-    wchar_t current[MAX_PATH];
-    wchar_t system[MAX_PATH];
-    DWORD length = GetCurrentDirectoryW(MAX_PATH, current);
-    size_t pathLength = wcslen(path);
-    if (length == 0 || length >= MAX_PATH || _wcsnicmp(current, path, pathLength) != 0 ||
-        (current[pathLength] != L'\0' && current[pathLength] != L'\\'))
-        return;
-    if (SystemFolder(system))
-        SetCurrentDirectoryW(system);
-}
-
 }  // namespace
-
-bool IsRemovableInstallFolder(const wchar_t* path)
-{
-    // A folder of a Program Files folder (X:\ then plain names, the last
-    // a Program Files name), the folder itself a plain name.
-    const wchar_t* name = wcsrchr(path, L'\\');
-    if (name == nullptr || name - path >= MAX_PATH)
-        return false;
-    wchar_t parent[MAX_PATH];
-    wmemcpy(parent, path, static_cast<size_t>(name - path));
-    parent[name - path] = L'\0';
-    return IsProgramFilesFolder(parent) && IsPlainName(name + 1);
-}
-
-bool IsAsideFolderName(const wchar_t* name)
-{
-    return IsTaggedName(name, L"~rm", 8, L"");
-}
 
 bool ComposeScriptPath(const wchar_t* folder, wchar_t (&out)[MAX_PATH])
 {
@@ -314,52 +217,10 @@ bool ShortInstallFolder(const wchar_t* installPath, wchar_t (&out)[MAX_PATH])
     return name != nullptr && parent[0] != L'\0' && Compose(out, {parent, name + 1});
 }
 
-bool RemoveAtRestart(const wchar_t* folder)
-{
-    return RemoveTree(folder, 0, true);
-}
-
-bool MoveInstallFolderAside(const wchar_t* installPath, wchar_t (&aside)[MAX_PATH])
-{
-    aside[0] = L'\0';
-    if (!IsRemovableInstallFolder(installPath) || !HoldsInstallation(installPath))
-        return false;
-    LeaveFolder(installPath);
-    // A name that exists already is never used: the move and the folder's
-    // creation both fail on it, and another name is drawn.
-    for (int attempt = 0; attempt < 16; ++attempt)
-    {
-        wchar_t candidate[MAX_PATH];
-        if (!ComposeAsideCandidate(installPath, candidate))
-            return false;
-        if (MoveFileExW(installPath, candidate, 0))
-        {
-            wcscpy(aside, candidate);
-            return true;
-        }
-        DWORD error = GetLastError();
-        if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)
-            continue;
-        // The folder cannot move as a whole (a program runs from it, a file
-        // in it is open): its entries move one by one.
-        if (!CreateDirectoryW(candidate, nullptr))
-        {
-            if (GetLastError() == ERROR_ALREADY_EXISTS)
-                continue;
-            return false;
-        }
-        wcscpy(aside, candidate);
-        bool moved = MoveEntries(installPath, candidate, 0);
-        RemoveDirectoryW(installPath);
-        return moved;
-    }
-    return false;
-}
-
-RemovalHandOver HandOverRemoval(const wchar_t* aside)
+RemovalHandOver HandOverRemoval(const wchar_t* aside, const wchar_t* ownProgram)
 {
     const wchar_t* name = wcsrchr(aside, L'\\');
-    if (!IsRemovableInstallFolder(aside) || name == nullptr || !IsAsideFolderName(name + 1))
+    if (!IsRemovableInstallFolder(aside) || name == nullptr || !IsTagged(name + 1, Tag::Removal))
         return RemovalHandOver::Failed;
     DWORD attributes = GetFileAttributesW(aside);
     if (attributes == INVALID_FILE_ATTRIBUTES)
@@ -367,22 +228,22 @@ RemovalHandOver HandOverRemoval(const wchar_t* aside)
     if (!IsPlainFolder(attributes))
         return RemovalHandOver::Failed;
 
-    // What can go goes now. The Uninstall folder may hold the running
-    // uninstaller, which only the script can remove after it has ended;
-    // anything left elsewhere is held by another program.
+    // What can go goes now. What is left is either the running program's own
+    // file (ownProgram), which the script removes once it has ended, or held
+    // by another program, which only the restart can take.
     bool othersHold = false;
-    ForEachEntry(aside, [&](const wchar_t* child, DWORD entry) {
-        bool own = child != nullptr && _wcsicmp(wcsrchr(child, L'\\'), L"\\Uninstall") == 0;
-        bool gone = child != nullptr && (IsPlainFolder(entry) ? RemoveTree(child, 1, false)
-                                         : (entry & FILE_ATTRIBUTE_DIRECTORY) != 0 ? RemoveDirectoryW(child)
-                                                                                   : DeleteFileW(child));
-        othersHold |= !gone && !own;
+    bool ownLeft = false;
+    RemoveTree(aside, false);
+    if (!PathExists(aside))
+        return RemovalHandOver::Removed;
+    ForEachFileBelow(aside, [&](const wchar_t* path, const wchar_t*, DWORD) {
+        bool own = ownProgram != nullptr && ownProgram[0] != L'\0' && _wcsicmp(path, ownProgram) == 0;
+        ownLeft |= own;
+        othersHold |= !own;
         return true;
     });
-    if (RemoveDirectoryW(aside))
-        return RemovalHandOver::Removed;
 
-    if (!othersHold)
+    if (ownLeft && !othersHold)
     {
         // A name the OEM code page cannot carry is named by its short form.
         char bytes[2 * kScriptChars];
@@ -401,9 +262,27 @@ RemovalHandOver HandOverRemoval(const wchar_t* aside)
         if (composed && ComposeScriptPath(named, scriptPath) && WriteScript(scriptPath, bytes, size))
         {
             if (StartScript(system, scriptPath))
+            {
+                // A backstop for a script that never finishes (a restart
+                // while it waits): the restart removes the moved-aside
+                // folder, and only it, whatever the script managed.
+                RemoveTree(aside, true);
                 return RemovalHandOver::Script;
+            }
             DeleteFileW(scriptPath);
         }
     }
-    return RemoveAtRestart(aside) ? RemovalHandOver::Restart : RemovalHandOver::Failed;
+    return RemoveTree(aside, true) ? RemovalHandOver::Restart : RemovalHandOver::Failed;
+}
+
+bool OwnProgramIn(const wchar_t* installPath, const wchar_t* aside, wchar_t (&out)[MAX_PATH])
+{
+    out[0] = L'\0';
+    wchar_t module[MAX_PATH];
+    DWORD length = GetModuleFileNameW(nullptr, module, MAX_PATH);
+    size_t installLength = wcslen(installPath);
+    if (length == 0 || length >= MAX_PATH || installLength == 0 || _wcsnicmp(module, installPath, installLength) != 0 ||
+        module[installLength] != L'\\')
+        return false;
+    return Compose(out, {aside, module + installLength});
 }

@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr DWORD kAfterToolMs = 1000;   // the tool's stop and removal need time
 // The most one run of the tool may take: a service is given this long to
 // stop by the system itself, and a tool still running after it has failed.
 constexpr DWORD kToolBoundMs = 120000;
@@ -18,12 +17,6 @@ bool ComposeToolCommand(const wchar_t* installDir, const wchar_t* toolSwitch, wc
 {
     wchar_t tool[MAX_PATH];
     return Compose(tool, {installDir, L"\\Zerbex.exe"}) && ComposeCommandLine(commandLine, tool, toolSwitch);
-}
-
-bool RunTool(const wchar_t* installDir, const wchar_t* toolSwitch)
-{
-    wchar_t commandLine[MAX_PATH];
-    return ComposeToolCommand(installDir, toolSwitch, commandLine) && LaunchProcess(commandLine, installDir, true);
 }
 
 // Runs the tool and waits for its answer: true when it ended within the
@@ -38,19 +31,6 @@ bool RunToolAndWait(const wchar_t* installDir, const wchar_t* toolSwitch)
 
 }  // namespace
 
-void StopAndRemoveService(const wchar_t* installDir, bool presenceTest)
-{
-    if (installDir[0] == L'\0')
-        return;
-    wchar_t tool[MAX_PATH];
-    if (presenceTest && !(Compose(tool, {installDir, L"\\Zerbex.exe"}) && PathExists(tool)))
-        return;
-    RunTool(installDir, L"-k");
-    Sleep(kAfterToolMs);
-    RunTool(installDir, L"-u");
-    Sleep(kAfterToolMs);
-}
-
 bool StopAndRemoveServiceAndWait(const wchar_t* installDir)
 {
     if (installDir[0] == L'\0')
@@ -64,7 +44,7 @@ bool StopAndRemoveServiceAndWait(const wchar_t* installDir)
 
 bool InstallService(const wchar_t* installDir)
 {
-    if (installDir[0] != L'\0' && RunTool(installDir, L"-i"))
+    if (installDir[0] != L'\0' && RunToolAndWait(installDir, L"-i"))
         return true;
     ShowFailureMessage(L"Fail to install the service!");
     return false;

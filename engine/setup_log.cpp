@@ -154,6 +154,9 @@ void EnglishFailureReason(const PackageCheck& outcome, wchar_t (&reason)[1024])
     case PackageProblem::UnsafeSetting: text = L"" TEXT_FAIL_SETTING; break;
     case PackageProblem::ForeignFolder: text = L"" TEXT_FAIL_FOREIGN_FOLDER; break;
     case PackageProblem::CopyFailed: text = L"" TEXT_FAIL_COPY; break;
+    case PackageProblem::NotEnoughSpace: text = L"" TEXT_FAIL_NO_SPACE; break;
+    case PackageProblem::FolderInUse: text = L"" TEXT_FAIL_IN_USE; break;
+    case PackageProblem::ServiceFailed: text = L"" TEXT_FAIL_SERVICE; break;
     case PackageProblem::None: return;
     }
     // The detail goes where %1 stands, as on the failure screen.

@@ -5,8 +5,9 @@
 #include "engine/files.h"
 #include "engine/process.h"
 #include "engine/registration.h"
-#include "engine/removal_script.h"
+#include "engine/move_aside.h"
 #include "engine/service_tool.h"
+#include "engine/setup_log.h"
 #include "engine/shortcuts.h"
 
 bool RunUninstall(const SetupConfig& config, wchar_t (&aside)[MAX_PATH])
@@ -26,16 +27,26 @@ bool RunUninstall(const SetupConfig& config, wchar_t (&aside)[MAX_PATH])
     if (g_bIsNT6 && installed)
         complete &= StopAndRemoveServiceAndWait(dir);
     complete &= CloseRunningApp(config.AppName);
-    if (installed)
+    if (installed && !MoveInstallFolderAside(dir, aside))
     {
-        // Everything moves aside at once, while this run still keeps every
-        // other setup out: from here on nothing names the install folder,
-        // and an install right after this one is never touched.
-        complete &= MoveInstallFolderAside(dir, aside);
+        // Everything stayed, mark and all: the installation and its entry
+        // remain for a later uninstall to finish.
+        LogLine({L"The install folder could not move aside: the installation and its entry stay."});
+        if (g_bIsNT6)
+            InstallService(dir);
+        return false;
     }
+    // From here on nothing names the install folder: an install right after
+    // this one is never touched.
+    RemoveOutsideEntries(config);
+    return complete;
+}
+
+void RemoveOutsideEntries(const SetupConfig& config)
+{
     UnregisterInstallation(config);
     DeleteDesktopShortcut(config.AppName);
     DeleteProgramsShortcut(config.AppName, config.AppName, false);
     DeleteProgramsShortcut(config.AppName, L"Uninstall", true);   // last: the group is empty by now
-    return complete;
+    RegFlushKey(HKEY_LOCAL_MACHINE);
 }

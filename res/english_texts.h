@@ -9,4 +9,7 @@
 #define TEXT_FAIL_SETTING        "The setting %1 in setup.ini cannot be used."
 #define TEXT_FAIL_FOREIGN_FOLDER "The folder %1 belongs to other software. Nothing was installed."
 #define TEXT_FAIL_COPY           "Files could not be copied. Close running programs and try again."
+#define TEXT_FAIL_NO_SPACE       "There is not enough free space in %1 for the new release beside the installed one. Nothing was changed."
+#define TEXT_FAIL_IN_USE         "The folder %1 is in use by another program. Close it and try again. Nothing was changed."
+#define TEXT_FAIL_SERVICE        "The service of the installed release could not be stopped or installed. Nothing was changed."
 #define TEXT_INSTALL_RESTART     "Restart the computer to complete the installation."

@@ -58,8 +58,12 @@
 #define IDS_FAIL_COPY           24
 // The finished screen of an install whose files in use wait for a restart.
 #define IDS_INSTALL_RESTART     25
+// Why an install over an earlier release was refused, nothing changed.
+#define IDS_FAIL_NO_SPACE       26
+#define IDS_FAIL_IN_USE         27
+#define IDS_FAIL_SERVICE        28
 #define IDS_FIRST               IDS_INSTALL
-#define IDS_LAST                IDS_INSTALL_RESTART
+#define IDS_LAST                IDS_FAIL_SERVICE
 // The program's own text, in English, for when no language library loads:
 // the wizard cannot show its window without one.
 #define IDS_NO_LANGUAGE_LIBRARY 100

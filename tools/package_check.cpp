@@ -47,6 +47,9 @@ bool Describe(const PackageCheck& check, const wchar_t* note, wchar_t (&text)[10
         return Compose(text, {L"the install folder ", check.detail, L" holds another program's files"});
     case PackageProblem::CopyFailed:
         return Compose(text, {L"the package's files could not be read", note});
+    case PackageProblem::NotEnoughSpace:
+    case PackageProblem::FolderInUse:
+    case PackageProblem::ServiceFailed:   // an install's own problems, never the package's
     case PackageProblem::None:
         break;
     }

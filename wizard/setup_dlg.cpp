@@ -46,6 +46,9 @@ void LoadFailureReason(const PackageCheck& outcome, wchar_t (&detail)[N])
     case PackageProblem::UnsafeSetting: id = IDS_FAIL_SETTING; break;
     case PackageProblem::ForeignFolder: id = IDS_FAIL_FOREIGN_FOLDER; break;
     case PackageProblem::CopyFailed: id = IDS_FAIL_COPY; break;
+    case PackageProblem::NotEnoughSpace: id = IDS_FAIL_NO_SPACE; break;
+    case PackageProblem::FolderInUse: id = IDS_FAIL_IN_USE; break;
+    case PackageProblem::ServiceFailed: id = IDS_FAIL_SERVICE; break;
     case PackageProblem::None: return;
     }
     wchar_t text[N];

@@ -19,6 +19,7 @@
 #include "engine/process.h"
 #include "engine/registration.h"
 #include "engine/shortcuts.h"
+#include "engine/staged_release.h"
 
 int wmain(int argc, wchar_t** argv)
 {
@@ -69,8 +70,13 @@ int wmain(int argc, wchar_t** argv)
     step("check the package");
     CloseRunningApp(config.AppName);
     step("close running application");
-    bool complete = CopyPayload(src.c_str(), config);
+    wchar_t staging[MAX_PATH];
+    if (!EnoughSpaceForRelease(src.c_str(), config, check) || !StageRelease(src.c_str(), config, staging, check))
+        return 1;
     step("copy payload");
+    bool complete = CompleteStagedRelease(staging, src.c_str(), config) &&
+                    MoveFileExW(staging, config.InstallPath, MOVEFILE_WRITE_THROUGH);
+    step("put the release in place");
     complete &= RegisterInstallation(config);
     step("registry values");
 

@@ -119,7 +119,8 @@ int StopService()
     if (manager == nullptr)
         return 2;
     SC_HANDLE service = OpenServiceW(manager, kServiceName, SERVICE_STOP | SERVICE_QUERY_STATUS);
-    int result = 3;
+    // No service to stop is what was asked for.
+    int result = service == nullptr && GetLastError() == ERROR_SERVICE_DOES_NOT_EXIST ? 0 : 3;
     if (service != nullptr)
     {
         // A service that is still starting (setup ran -i a moment ago)
@@ -143,7 +144,7 @@ int RemoveService()
     if (manager == nullptr)
         return 2;
     SC_HANDLE service = OpenServiceW(manager, kServiceName, DELETE);
-    int result = 3;
+    int result = service == nullptr && GetLastError() == ERROR_SERVICE_DOES_NOT_EXIST ? 0 : 3;
     if (service != nullptr)
     {
         result = DeleteService(service) ? 0 : 4;

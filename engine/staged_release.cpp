@@ -1,0 +1,238 @@
+#include "engine/staged_release.h"
+
+#include <wchar.h>
+
+#include "config/compose.h"
+#include "config/process_flags.h"
+#include "engine/files.h"
+#include "engine/layout.h"
+#include "engine/setup_log.h"
+#include "engine/tagged_names.h"
+#include "engine/tree.h"
+
+namespace {
+
+// The install folder's parent, where staging folders are made.
+bool ParentOf(const wchar_t* installPath, wchar_t (&parent)[MAX_PATH])
+{
+    const wchar_t* name = wcsrchr(installPath, L'\\');
+    if (name == nullptr || !Compose(parent, {installPath}))
+        return false;
+    parent[name - installPath] = L'\0';
+    return true;
+}
+
+// Makes the folders of relative (a file's path below root) that are missing.
+bool MakeFoldersFor(const wchar_t* root, const wchar_t* relative)
+{
+    wchar_t path[MAX_PATH];
+    if (!Compose(path, {root, L"\\", relative}))
+        return false;
+    for (wchar_t* at = path + wcslen(root) + 1; (at = wcschr(at, L'\\')) != nullptr; ++at)
+    {
+        *at = L'\0';
+        bool made = CreateDirectoryW(path, nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
+        *at = L'\\';
+        if (!made)
+            return false;
+    }
+    return true;
+}
+
+// Copies sourceDir + from to root + "\" + to, logging it. False on failure.
+bool CopyInto(const wchar_t* sourceDir, const wchar_t* from, const wchar_t* root, const wchar_t* to)
+{
+    wchar_t source[MAX_PATH];
+    wchar_t target[MAX_PATH];
+    DWORD error = ERROR_BUFFER_OVERFLOW;
+    if (Compose(source, {sourceDir, from}) && Compose(target, {root, L"\\", to}) && MakeFoldersFor(root, to) &&
+        CopyFlushed(source, target, error))
+    {
+        LogLine({L"Copied ", to});
+        return true;
+    }
+    wchar_t code[16];
+    LogLine({L"Could not copy ", from, L" to ", to, L": error ", Decimal(error, code)});
+    return false;
+}
+
+// The size a file takes on a volume of this cluster size.
+ULONGLONG OnDisk(ULONGLONG size, DWORD cluster)
+{
+    return (size + cluster - 1) / cluster * cluster;
+}
+
+bool FileSize(const wchar_t* path, ULONGLONG& size)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(path, GetFileExInfoStandard, &data))
+        return false;
+    size = (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    return true;
+}
+
+// Visits each file of the install folder that the application made: not a
+// file of the layout. visit(path, relative).
+template <typename Visit>
+void ForEachUsersFile(const SetupConfig& config, Visit visit)
+{
+    if (!HoldsInstallation(config.InstallPath))
+        return;
+    ForEachFileBelow(config.InstallPath, [&](const wchar_t* path, const wchar_t* relative, DWORD attributes) {
+        // A link is not carried: what it names is not the installation's.
+        if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 && !IsLayoutFile(relative, config.APPFileName))
+            visit(path, relative);
+        return true;
+    });
+}
+
+}  // namespace
+
+bool EnoughSpaceForRelease(const wchar_t* sourceDir, const SetupConfig& config, PackageCheck& result)
+{
+    wchar_t parent[MAX_PATH];
+    wchar_t root[MAX_PATH];
+    DWORD sectors = 0, bytes = 0, freeClusters = 0, clusters = 0;
+    ULARGE_INTEGER available = {}, total = {}, totalFree = {};
+    if (!ParentOf(config.InstallPath, parent) || !Compose(root, {parent, L"\\"}) ||
+        !GetDiskFreeSpaceExW(root, &available, &total, &totalFree))
+        return true;   // the volume cannot tell: the copy itself will
+    DWORD cluster = GetDiskFreeSpaceW(root, &sectors, &bytes, &freeClusters, &clusters) && sectors * bytes != 0
+                        ? sectors * bytes : 4096;
+    // Each folder and the file system's own records take some room too.
+    ULONGLONG needed = 64 * 1024;
+    ForEachLayoutFile(config.APPFileName, g_bIsNT6 != 0, [&](const LayoutFile& file) {
+        wchar_t source[MAX_PATH];
+        ULONGLONG size = 0;
+        if (Compose(source, {sourceDir, file.source}) && FileSize(source, size))
+            needed += OnDisk(size, cluster) + cluster;
+        return true;
+    });
+    ForEachUsersFile(config, [&](const wchar_t* path, const wchar_t*) {
+        ULONGLONG size = 0;
+        if (FileSize(path, size))
+            needed += OnDisk(size, cluster) + cluster;
+    });
+    if (available.QuadPart >= needed)
+        return true;
+    wchar_t have[16];
+    wchar_t need[16];
+    LogLine({L"Free space in ", parent, L": ", Decimal(static_cast<unsigned long>(available.QuadPart / 1024), have),
+             L" KB, the new release needs ", Decimal(static_cast<unsigned long>(needed / 1024), need), L" KB."});
+    result.problem = PackageProblem::NotEnoughSpace;
+    if (!Compose(result.detail, {parent}))
+        result.detail[0] = L'\0';
+    return false;
+}
+
+bool StageRelease(const wchar_t* sourceDir, const SetupConfig& config, wchar_t (&staging)[MAX_PATH],
+                  PackageCheck& result)
+{
+    wchar_t parent[MAX_PATH];
+    result.problem = PackageProblem::CopyFailed;
+    result.detail[0] = L'\0';
+    if (!ParentOf(config.InstallPath, parent) || !CreateTaggedFolder(parent, Tag::Staging, staging))
+    {
+        LogLine({L"Could not make a folder for the new release in ", parent});
+        return false;
+    }
+    LogLine({L"Building the new release in ", staging});
+    bool complete = true;
+    unsigned long skipped = 0;
+    for (const wchar_t* folder : kLayoutFolders)
+    {
+        wchar_t path[MAX_PATH];
+        complete &= Compose(path, {staging, L"\\", folder}) && CreateDirectoryW(path, nullptr);
+    }
+    complete &= ForEachLayoutFile(config.APPFileName, g_bIsNT6 != 0, [&](const LayoutFile& file) {
+        if (file.target == kLayoutMark)
+            return true;   // last, once the rest is complete
+        wchar_t source[MAX_PATH];
+        if (file.optional && Compose(source, {sourceDir, file.source}) && !PathExists(source))
+        {
+            ++skipped;
+            return true;
+        }
+        complete &= CopyInto(sourceDir, file.source, staging, file.target);
+        return complete;   // the first failure ends the build
+    });
+    if (skipped != 0)
+    {
+        wchar_t count[16];
+        LogLine({Decimal(skipped, count), L" optional images skipped, not in the package."});
+    }
+    if (complete)
+    {
+        result.problem = PackageProblem::None;
+        return true;
+    }
+    LogLine({L"The new release could not be built: nothing was changed."});
+    RemoveReleaseFolder(staging, true);
+    staging[0] = L'\0';
+    return false;
+}
+
+bool CompleteStagedRelease(const wchar_t* staging, const wchar_t* sourceDir, const SetupConfig& config)
+{
+    bool complete = true;
+    ForEachUsersFile(config, [&](const wchar_t* path, const wchar_t* relative) {
+        wchar_t target[MAX_PATH];
+        DWORD error = ERROR_BUFFER_OVERFLOW;
+        bool copied = Compose(target, {staging, L"\\", relative}) && MakeFoldersFor(staging, relative) &&
+                      CopyFlushed(path, target, error);
+        wchar_t code[16];
+        LogLine({copied ? L"Carried into the new release: " : L"Could not carry into the new release: ", relative,
+                 copied ? L"" : L": error ", copied ? L"" : Decimal(error, code)});
+        complete &= copied;
+    });
+    return complete && CopyInto(sourceDir, L"setup.exe", staging, kLayoutMark);
+}
+
+bool IsWholeRelease(const wchar_t* folder)
+{
+    return HoldsInstallation(folder);
+}
+
+bool IsReleaseFor(const wchar_t* folder, const wchar_t* installPath, SetupConfig* config)
+{
+    wchar_t identity[MAX_PATH];
+    wchar_t uninstall[MAX_PATH];
+    if (!IsPlainFolder(GetFileAttributesW(folder)) || !Compose(identity, {folder, L"\\", kLayoutIdentity}) ||
+        !Compose(uninstall, {folder, L"\\Uninstall\\"}) || !PathExists(identity) || FolderExists(identity))
+        return false;
+    SetupConfig record;
+    ReadSetupConfig(uninstall, record);
+    if (record.InstallPath[0] == L'\0' || _wcsicmp(record.InstallPath, installPath) != 0)
+        return false;
+    if (config != nullptr)
+        *config = record;
+    return true;
+}
+
+bool RemoveReleaseFolder(const wchar_t* folder, bool schedule, bool* scheduled)
+{
+    bool any = false;
+    bool ok = true;
+    wchar_t mark[MAX_PATH];
+    wchar_t uninstall[MAX_PATH];
+    if (!Compose(mark, {folder, L"\\", kLayoutMark}) || !Compose(uninstall, {folder, L"\\Uninstall"}))
+        return false;
+    DWORD markAttributes = GetFileAttributesW(mark);
+    if (markAttributes != INVALID_FILE_ATTRIBUTES)
+        ok &= RemoveEntry(mark, markAttributes, schedule, any);
+    // Everything but the Uninstall folder, then all of it but setup.ini.
+    auto removeBut = [&](const wchar_t* kept) {
+        return [&, kept](const wchar_t* child, DWORD attributes) {
+            if (child == nullptr || _wcsicmp(wcsrchr(child, L'\\') + 1, kept) != 0)
+                ok &= child != nullptr && RemoveEntry(child, attributes, schedule, any);
+            return true;
+        };
+    };
+    ForEachEntry(folder, removeBut(L"Uninstall"));
+    ForEachEntry(uninstall, removeBut(L"setup.ini"));
+    bool last = false;
+    ok &= RemoveTree(folder, schedule, &last);
+    if (scheduled != nullptr)
+        *scheduled = any || last;
+    return ok;
+}

@@ -1,0 +1,124 @@
+#include "engine/tree.h"
+
+#include "engine/restart_ops.h"
+
+namespace {
+
+bool HoldsAnythingBelow(const wchar_t* folder, int depth)
+{
+    if (depth > kMaxTreeDepth)
+        return true;
+    bool found = false;
+    DWORD listed = ForEachEntry(folder, [&](const wchar_t* child, DWORD attributes) {
+        found = child == nullptr || !IsPlainFolder(attributes) || HoldsAnythingBelow(child, depth + 1);
+        return !found;
+    });
+    return found || (listed != ERROR_SUCCESS && listed != ERROR_FILE_NOT_FOUND);
+}
+
+bool RemoveTreeBelow(const wchar_t* folder, int depth, bool schedule, bool& scheduled)
+{
+    bool ok = depth <= kMaxTreeDepth;
+    auto remove = [&](const wchar_t* child, DWORD attributes) {
+        if (child == nullptr)
+            ok = false;
+        else if (IsPlainFolder(attributes))
+            ok &= RemoveTreeBelow(child, depth + 1, schedule, scheduled);
+        else
+            ok &= RemoveEntry(child, attributes, schedule, scheduled);
+        return true;
+    };
+    // A folder that cannot be listed is still removed or scheduled below; a
+    // path too long to list is a failure.
+    if (ok && ForEachEntry(folder, remove) == ERROR_BUFFER_OVERFLOW)
+        ok = false;
+    // The folder itself, emptied now or by the deletions scheduled before it.
+    if (RemoveDirectoryW(folder))
+        return ok;
+    if (!schedule || !DeleteAtRestart(folder))
+        return false;
+    scheduled = true;
+    return ok;
+}
+
+bool MoveEntriesBelow(const wchar_t* from, const wchar_t* to, const wchar_t* except, int depth)
+{
+    bool ok = depth <= kMaxTreeDepth;
+    DWORD listed = ForEachEntry(from, [&](const wchar_t* child, DWORD attributes) {
+        wchar_t target[MAX_PATH];
+        if (child != nullptr && except != nullptr && _wcsicmp(wcsrchr(child, L'\\') + 1, except) == 0)
+            return true;
+        if (child == nullptr || !Compose(target, {to, wcsrchr(child, L'\\')}))
+            ok = false;
+        else if (!MoveFileExW(child, target, 0))
+        {
+            // An empty folder left behind (another program's current folder)
+            // holds nothing of the installation.
+            ok &= IsPlainFolder(attributes) && depth < kMaxTreeDepth &&
+                  (CreateDirectoryW(target, nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) &&
+                  MoveEntriesBelow(child, target, nullptr, depth + 1) && (RemoveDirectoryW(child), true);
+        }
+        return true;
+    });
+    return ok && (listed == ERROR_SUCCESS || listed == ERROR_FILE_NOT_FOUND);
+}
+
+}  // namespace
+
+bool RemoveEntry(const wchar_t* path, DWORD attributes, bool schedule, bool& scheduled)
+{
+    if (IsPlainFolder(attributes))
+        return RemoveTreeBelow(path, 0, schedule, scheduled);
+    if (attributes & FILE_ATTRIBUTE_READONLY)
+        SetFileAttributesW(path, attributes & ~FILE_ATTRIBUTE_READONLY);
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? RemoveDirectoryW(path) : DeleteFileW(path))
+        return true;
+    if (!schedule || !DeleteAtRestart(path))
+        return false;
+    scheduled = true;
+    return true;
+}
+
+bool HoldsAnything(const wchar_t* folder)
+{
+    return HoldsAnythingBelow(folder, 0);
+}
+
+bool RemoveTree(const wchar_t* folder, bool schedule, bool* scheduled)
+{
+    bool any = false;
+    bool ok = RemoveTreeBelow(folder, 0, schedule, any);
+    if (scheduled != nullptr)
+        *scheduled = any;
+    return ok;
+}
+
+bool MoveEntries(const wchar_t* from, const wchar_t* to, const wchar_t* except)
+{
+    return MoveEntriesBelow(from, to, except, 0);
+}
+
+bool CopyFlushed(const wchar_t* from, const wchar_t* to, DWORD& error)
+{
+    error = ERROR_SUCCESS;
+    if (!CopyFileW(from, to, TRUE))
+    {
+        error = GetLastError();
+        return false;
+    }
+    // A file from a CD or a read-only share keeps its attribute in the copy:
+    // installed files are never read-only, and the flush needs write access.
+    DWORD attributes = GetFileAttributesW(to);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
+    {
+        attributes &= ~FILE_ATTRIBUTE_READONLY;
+        SetFileAttributesW(to, attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL);
+    }
+    HANDLE file = CreateFileW(to, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    bool flushed = file != INVALID_HANDLE_VALUE && FlushFileBuffers(file);
+    if (!flushed)
+        error = GetLastError();
+    if (file != INVALID_HANDLE_VALUE)
+        CloseHandle(file);
+    return flushed;
+}

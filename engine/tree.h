@@ -1,0 +1,79 @@
+// Walks over folder trees: listing, measuring, copying, moving and removing.
+// Links (junctions, symbolic links) are never followed: what they name is
+// not ours. Depth is bounded; a deeper tree counts as a failure.
+#pragma once
+
+#include <windows.h>
+#include <wchar.h>
+
+#include "config/compose.h"
+
+constexpr int kMaxTreeDepth = 32;
+
+// Lists folder's entries but "." and "..": visit(child, attributes) for
+// each, in the file system's order, until visit returns false. child is
+// null for an entry whose path does not fit. Returns the listing's error:
+// ERROR_SUCCESS once listed, ERROR_FILE_NOT_FOUND for a folder with no
+// entry at all, or why the folder cannot be read.
+template <typename Visit>
+DWORD ForEachEntry(const wchar_t* folder, Visit visit)
+{
+    wchar_t pattern[MAX_PATH];
+    if (!Compose(pattern, {folder, L"\\*"}))
+        return ERROR_BUFFER_OVERFLOW;
+    WIN32_FIND_DATAW entry;
+    HANDLE search = FindFirstFileW(pattern, &entry);
+    if (search == INVALID_HANDLE_VALUE)
+        return GetLastError();
+    do
+    {
+        if (wcscmp(entry.cFileName, L".") == 0 || wcscmp(entry.cFileName, L"..") == 0)
+            continue;
+        wchar_t child[MAX_PATH];
+        if (!visit(Compose(child, {folder, L"\\", entry.cFileName}) ? child : nullptr, entry.dwFileAttributes))
+            break;
+    } while (FindNextFileW(search, &entry));
+    FindClose(search);
+    return ERROR_SUCCESS;
+}
+
+// True for a folder that is not a link: one whose entries are its own.
+inline bool IsPlainFolder(DWORD attributes)
+{
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+}
+
+// True when folder holds a file, a link or anything unreadable below it.
+bool HoldsAnything(const wchar_t* folder);
+
+// Visits every file below root (links included, as entries, never
+// followed): visit(path, relative, attributes) returns false to stop.
+// relative is the path below root. False when a path did not fit, the tree
+// was too deep, a folder could not be read, or visit stopped.
+template <typename Visit>
+bool ForEachFileBelow(const wchar_t* root, Visit visit, const wchar_t* folder = nullptr, int depth = 0);
+
+// Deletes what it can of folder and everything below it now; with schedule
+// the rest is deleted at the next restart, files before their folders.
+// Links are removed, never followed. False when something is left (with
+// schedule: could be neither deleted nor scheduled); scheduled, when given,
+// tells whether anything waits for the restart.
+bool RemoveTree(const wchar_t* folder, bool schedule, bool* scheduled = nullptr);
+
+// Removes one entry: a folder with everything below it, or a file or link
+// (attributes as listed). With schedule, what cannot go now goes at the next
+// restart and scheduled is set. False when something is left.
+bool RemoveEntry(const wchar_t* path, DWORD attributes, bool schedule, bool& scheduled);
+
+// Moves every entry of from into the existing folder to, but the one named
+// except (none when null); a folder that cannot move as a whole moves entry
+// by entry into a folder of its name made there (an existing one is used).
+// Links move as they are. False when an entry stayed.
+bool MoveEntries(const wchar_t* from, const wchar_t* to, const wchar_t* except);
+
+// Copies from to the new file to (never over an existing one), without the
+// read-only attribute, and flushes it to the disk. False when any of it
+// failed; error then says why.
+bool CopyFlushed(const wchar_t* from, const wchar_t* to, DWORD& error);
+
+#include "engine/tree.inl"

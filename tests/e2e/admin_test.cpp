@@ -75,7 +75,8 @@ TEST_F(AdminLog, SilentRunsAppendWhatTheyDidAndWhy)
          {"Setup Strandvue 1.0.0.0 started: ", "Windows ", nt6 ? "Windows 6." : "Windows 5.",
           wow64 ? ", 64-bit (setup runs under WOW64)" : ", 32-bit", "Languages: system ",
           "Run mode: silent install", "Install folder: " + dirText, "The package check passed.",
-          "Copied " + dirText + "\\DORiveZavuv.exe", "Programs-list registration: done", "Shortcuts made.",
+          "Building the new release in ", "Copied DORiveZavuv.exe", "The new release is in place: " + dirText,
+          "Programs-list registration: done", "Shortcuts made.",
           "Exit code: 0"}},
         {"a broken package",
          [&] {
@@ -168,75 +169,15 @@ TEST_F(AdminLog, LogThatCannotBeOpenedEndsWith1622)
 
 namespace {
 
-class RestartReplace : public InstallFixture
+class UsageBox : public InstallFixture
 {
 };
 
 }  // namespace
 
-// A file that another program holds open with no sharing is replaced at the
-// next restart: the run answers 3010, the old file stays until then, and
-// after the restart the new one is in place with nothing left beside it. An
-// install made before that restart keeps its own file: the waiting one of
-// the earlier run never goes over it.
-TEST_F(RestartReplace, FileInUseIsReplacedAtTheNextRestart)
-{
-    const std::wstring folder = dir + L"\\Translations";
-    const std::wstring held = folder + L"\\" + TranslationFiles[4];
-    const std::wstring source = L"\\Application\\Translations\\" + std::wstring(TranslationFiles[4]);
-    for (bool laterInstall : {false, true})
-    {
-        SCOPED_TRACE(laterInstall ? "another install before the restart" : "restart right after");
-        Clean();
-        ASSERT_EQ(0, Setup(package));
-        ASSERT_TRUE(WriteBytes(held, "the old version"));
-        const auto namesBefore = ListFolder(folder);
-
-        HANDLE holder = CreateFileW(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-        ASSERT_NE(INVALID_HANDLE_VALUE, holder);
-        DeleteFileW(L"C:\\restart.log");
-        EXPECT_EQ(3010, Setup(package, L"s log=C:\\restart.log"));
-        // Read through the holder's handle: nobody else may open the file.
-        char bytes[64] = "";
-        DWORD got = 0;
-        EXPECT_TRUE(ReadFile(holder, bytes, sizeof(bytes) - 1, &got, nullptr));
-        EXPECT_EQ(std::string("the old version"), std::string(bytes, got)) << "replaced before the restart";
-        auto namesAfter = ListFolder(folder);
-        EXPECT_EQ(namesBefore.size() + 1, namesAfter.size()) << "the new file waits beside the old one: "
-                                                             << testing::PrintToString(namesAfter);
-        std::string log;
-        ReadBytes(L"C:\\restart.log", log);
-        EXPECT_NE(std::string::npos, log.find("In use by another program, replaced at the next restart: ")) << log;
-        EXPECT_NE(std::string::npos, log.find("Restart the computer to complete the installation.")) << log;
-        EXPECT_NE(std::string::npos, log.find("Exit code: 3010")) << log;
-        DeleteFileW(L"C:\\restart.log");
-        CloseHandle(holder);
-
-        std::wstring expected = package + source;
-        if (laterInstall)
-        {
-            // The next release, installed while nothing holds the file.
-            std::wstring next = CopyOfPackage();
-            std::string text;
-            ASSERT_TRUE(ReadBytes(next + source, text));
-            ASSERT_TRUE(WriteBytes(next + source, text + "next release"));
-            EXPECT_EQ(0, Setup(next));
-            EXPECT_EQ(namesBefore, ListFolder(folder)) << "the earlier run's waiting file is gone";
-            expected = next + source;
-        }
-
-        // The restart: Wine carries out the pending renames.
-        EXPECT_EQ(0, RunAndWait(L"wineboot.exe -r"));
-        EXPECT_TRUE(SameBytes(held, expected)) << "the newest file is in place after the restart";
-        EXPECT_EQ(namesBefore, ListFolder(folder)) << "no temporary file left";
-        EXPECT_EQ(0, Setup(package));
-        ExpectInstalled(package);
-    }
-}
-
 // The usage box: the switches and the exit codes, whatever else the command
 // line says, and nothing changed on the machine.
-TEST_F(RestartReplace, UsageBoxChangesNothing)
+TEST_F(UsageBox, ChangesNothing)
 {
     const auto before = DriveC();
     for (const wchar_t* args : {L"/?", L"-?", L"HELP", L"s /? log=C:\\usage.log", L"delpkg quiet help"})

@@ -24,14 +24,30 @@ add_wine_test(e2e.silent.win32.german_locale ARCH 32 VERSION winxp LOCALE de_DE 
   ENV ${PKG} "E2E_INSTALL_DIR=C:\\Program Files\\QRT50X" E2E_NT6=0
   COMMAND ${E2E} --gtest_filter=SilentInstall.InstallsTheTargetLayout:SilentInstall.InstallsIntoTheSystemsProgramFiles:Uninstall.RemovesEverythingOfTheInstallation)
 
-# What an administrator's deployment sees: the log, files in use replaced at
-# the restart, the usage box.
+# Release 2.0 over release 1.0, all or nothing: a failed copy, hard ends,
+# folders and files held by other programs. The Run value on NT 5.x, the
+# service on NT 6.x.
+add_wine_test(e2e.upgrade.win64.nt6 ARCH 64 VERSION win7 PACKAGE ON
+  ENV ${PKG} "E2E_INSTALL_DIR=C:\\Program Files (x86)\\QRT50X" E2E_WOW64=1 E2E_NT6=1
+  COMMAND ${E2E} --gtest_filter=Upgrade.*)
+add_wine_test(e2e.upgrade.win32.nt5 ARCH 32 VERSION winxp PACKAGE ON
+  ENV ${PKG} "E2E_INSTALL_DIR=C:\\Program Files\\QRT50X" E2E_NT6=0
+  COMMAND ${E2E} --gtest_filter=Upgrade.*)
+# The Program Files folder on a small file system that fills up for real.
+add_wine_test(e2e.upgrade.small_disk.win64.nt6 ARCH 64 VERSION win7 PACKAGE ON SMALL_DISK 9m
+  ENV ${PKG} "E2E_INSTALL_DIR=C:\\Program Files (x86)\\QRT50X" E2E_WOW64=1 E2E_NT6=1
+  COMMAND ${E2E} --gtest_filter=UpgradeOnSmallDisk.*)
+add_wine_test(e2e.upgrade.small_disk.win32.nt5 ARCH 32 VERSION winxp PACKAGE ON SMALL_DISK 9m
+  ENV ${PKG} "E2E_INSTALL_DIR=C:\\Program Files\\QRT50X" E2E_NT6=0
+  COMMAND ${E2E} --gtest_filter=UpgradeOnSmallDisk.*)
+
+# What an administrator's deployment sees: the log, the usage box.
 add_wine_test(e2e.admin.win64.nt6 ARCH 64 VERSION win7 PACKAGE ON
   ENV ${PKG} "E2E_INSTALL_DIR=C:\\Program Files (x86)\\QRT50X" E2E_WOW64=1 E2E_NT6=1
-  COMMAND ${E2E} --gtest_filter=AdminLog.*:RestartReplace.*)
+  COMMAND ${E2E} --gtest_filter=AdminLog.*:UsageBox.*)
 add_wine_test(e2e.admin.win32.nt5 ARCH 32 VERSION winxp PACKAGE ON
   ENV ${PKG} "E2E_INSTALL_DIR=C:\\Program Files\\QRT50X" E2E_NT6=0
-  COMMAND ${E2E} --gtest_filter=AdminLog.*:RestartReplace.*)
+  COMMAND ${E2E} --gtest_filter=AdminLog.*:UsageBox.*)
 
 # setup.exe started from a folder others can write to: planted libraries,
 # simultaneous starts, the working folder of what it starts. The wizard runs

@@ -84,8 +84,10 @@ TEST_F(SilentInstall, OverwritesAnEarlierInstallation)
     ExpectShortcuts();   // replaced, not doubled
     ExpectService();
 
-    // NT 6.x: the earlier service was stopped, then removed, a second apart,
-    // before the new one was installed; a first install runs -i alone.
+    // NT 6.x: the earlier service was stopped, then removed, each run ended
+    // before the next began, before the new one was installed; a first
+    // install runs -i alone. The tool's log is the application's own file,
+    // carried into the new release.
     auto runs = ToolRuns();
     if (!nt6)
     {
@@ -97,8 +99,6 @@ TEST_F(SilentInstall, OverwritesAnEarlierInstallation)
     EXPECT_EQ(L"-k", runs[1].first);
     EXPECT_EQ(L"-u", runs[2].first);
     EXPECT_EQ(L"-i", runs[3].first);
-    EXPECT_GE(runs[2].second - runs[1].second, 900) << "pause after -k";
-    EXPECT_GE(runs[3].second - runs[2].second, 900) << "pause after -u";
 }
 
 TEST_F(SilentInstall, ClosesTheRunningApplication)
@@ -234,11 +234,22 @@ TEST_F(SilentInstall, ServiceToolThatCannotStartEndsTheInstall)
         ExpectShortcuts();
         return;
     }
+    // The service is part of the release: without it nothing of the
+    // release stays, in the folder or outside it.
     EXPECT_EQ(1603, Setup(copy));
-    EXPECT_TRUE(Exists(dir + L"\\" + kAppExe)) << "the payload is in place";
-    EXPECT_TRUE(RegKeyExists(HKEY_LOCAL_MACHINE, base + L"Uninstall\\QRT50X", KEY_WOW64_64KEY));
-    EXPECT_FALSE(Exists(DesktopLink())) << "the install ends before the shortcuts";
+    EXPECT_FALSE(Exists(dir));
+    EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, base + L"Uninstall\\QRT50X", KEY_WOW64_64KEY));
+    EXPECT_FALSE(Exists(DesktopLink()));
     EXPECT_FALSE(Exists(Group()));
+
+    // Over an installed release, that release is put back whole, service
+    // and all.
+    ASSERT_EQ(0, Setup(package));
+    EXPECT_EQ(1603, Setup(copy));
+    ExpectInstalled(package);
+    ExpectRegistered();
+    ExpectShortcuts();
+    ExpectService();
 }
 
 TEST_F(SilentInstall, UnwritableProgramsListIsReported)

@@ -25,6 +25,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
     ReadSetupConfig(folder, config);
     wchar_t aside[MAX_PATH];
     bool complete = RunUninstall(config, aside);
-    RemovalHandOver handOver = aside[0] != L'\0' ? HandOverRemoval(aside) : RemovalHandOver::Removed;
+    wchar_t own[MAX_PATH];
+    OwnProgramIn(config.InstallPath, aside, own);
+    RemovalHandOver handOver = aside[0] != L'\0' ? HandOverRemoval(aside, own) : RemovalHandOver::Removed;
     return complete && handOver != RemovalHandOver::Failed ? 0 : 1;
 }

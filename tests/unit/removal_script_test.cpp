@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "app/silent_uninstall.h"
+#include "engine/move_aside.h"
+#include "engine/tagged_names.h"
+#include "engine/tree.h"
 #include "tests/support/windows_side.h"
 
 namespace {
@@ -182,6 +186,33 @@ PROCESS_INFORMATION StartUninstaller(const std::wstring& dir, const wchar_t* tit
     return process;
 }
 
+// The paths waiting for deletion at the next restart, as the system keeps
+// them ("\\??\\" and the path): the value holds pairs of names, source then
+// (empty) target.
+std::vector<std::wstring> PendingDeletions()
+{
+    std::vector<std::wstring> sources;
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\Session Manager", 0, KEY_READ,
+                      &key) != ERROR_SUCCESS)
+        return sources;
+    static wchar_t data[16384];
+    DWORD size = sizeof(data) - 2 * sizeof(wchar_t);
+    if (RegQueryValueExW(key, L"PendingFileRenameOperations", nullptr, nullptr, reinterpret_cast<BYTE*>(data),
+                         &size) == ERROR_SUCCESS)
+    {
+        data[size / sizeof(wchar_t)] = data[size / sizeof(wchar_t) + 1] = L'\0';
+        for (const wchar_t* p = data; *p != L'\0' && p < data + size / sizeof(wchar_t);)
+        {
+            sources.push_back(p);
+            p += wcslen(p) + 1;
+            p += wcslen(p) + 1;   // the empty target
+        }
+    }
+    RegCloseKey(key);
+    return sources;
+}
+
 void EndUninstaller(PROCESS_INFORMATION& process)
 {
     if (process.hProcess == nullptr)
@@ -235,7 +266,7 @@ TEST(RemovalScript, HandsOverOnlyAMovedAsideFolder)
         CreateDirectoryW(dir.c_str(), nullptr);
         const auto before = ListFolder(dir);
         const auto parentBefore = ListFolder(programFiles);
-        EXPECT_EQ(RemovalHandOver::Failed, HandOverRemoval(dir.c_str())) << dir;
+        EXPECT_EQ(RemovalHandOver::Failed, HandOverRemoval(dir.c_str(), nullptr)) << dir;
         EXPECT_EQ(before, ListFolder(dir)) << dir;
         EXPECT_EQ(parentBefore, ListFolder(programFiles)) << dir << ": no script";
     }
@@ -254,14 +285,15 @@ TEST(RemovalScript, WaitsForTheUninstallerThenRemovesOnlyTheMovedFolder)
 
     wchar_t aside[MAX_PATH] = L"";
     ASSERT_TRUE(MoveInstallFolderAside(dir.c_str(), aside));
-    ASSERT_TRUE(IsAsideFolderName(wcsrchr(aside, L'\\') + 1)) << aside;
+    ASSERT_TRUE(IsTagged(wcsrchr(aside, L'\\') + 1, Tag::Removal)) << aside;
     EXPECT_EQ(0u, std::wstring(aside).find(ProgramFiles() + L"\\")) << aside;
     EXPECT_FALSE(Exists(dir));
     // The reinstall, at once: its own mark and files.
     const std::wstring reinstall = MakeInstallation(L"KqScriptTest");
     const auto reinstalled = TreeSnapshot(reinstall);
 
-    EXPECT_EQ(RemovalHandOver::Script, HandOverRemoval(aside));
+    // The stand-in uninstaller is the program the script waits for.
+    EXPECT_EQ(RemovalHandOver::Script, HandOverRemoval(aside, (std::wstring(aside) + L"\\Uninstall\\setup.exe").c_str()));
     const std::wstring script = std::wstring(aside) + L".bat";
     std::string written;
     EXPECT_TRUE(ReadBytes(script, written));
@@ -301,7 +333,7 @@ TEST(RemovalScript, MovesEntryByEntryWhenTheFolderCannotMove)
     for (const auto& entry : TreeSnapshot(aside))
         moved[dir + entry.first.substr(wcslen(aside))] = entry.second;
     EXPECT_EQ(files, moved);
-    EXPECT_EQ(RemovalHandOver::Removed, HandOverRemoval(aside)) << "nothing of it runs";
+    EXPECT_EQ(RemovalHandOver::Removed, HandOverRemoval(aside, nullptr)) << "nothing of it runs";
     EXPECT_FALSE(Exists(aside));
     EndUninstaller(holder);
     RemoveTree(dir);
@@ -309,30 +341,64 @@ TEST(RemovalScript, MovesEntryByEntryWhenTheFolderCannotMove)
 }
 
 // Windows cannot move a folder with a file in use below it, and a file that
-// another program holds without sharing its deletion cannot move at all: it
-// stays in the install folder, and the move says so. Nothing may name that
-// folder for later, so no restart deletion is scheduled for it. (Wine moves
-// such a folder as a whole; here another program's current folder keeps it
-// from moving.)
-TEST(RemovalScript, AFileThatCannotMoveStaysAndTheMoveFails)
+// another program holds without sharing its deletion cannot move at all.
+// The mark moves last: when anything stays, everything moves back, the
+// installation stays whole with its mark, and a later uninstall can finish
+// the work. (Wine moves such a folder as a whole; here another program's
+// current folder keeps it from moving.)
+TEST(RemovalScript, AFileThatCannotMoveKeepsTheInstallationWhole)
 {
     const std::wstring dir = MakeInstallation(L"KqHeldFile");
     const std::wstring holderDir = ProgramFiles() + L"\\KqHolder2";
     PROCESS_INFORMATION holder = StartUninstaller(holderDir, L"KqFileHolder", dir.c_str());
     ASSERT_NE(nullptr, holder.hProcess);
+    const auto files = TreeSnapshot(dir);
     HANDLE held = CreateFileW((dir + L"\\Cfg.KQ").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, held);
 
     wchar_t aside[MAX_PATH] = L"";
     EXPECT_FALSE(MoveInstallFolderAside(dir.c_str(), aside));
-    EXPECT_EQ(std::vector<std::wstring>{L"Cfg.KQ"}, ListFolder(dir)) << "only the held file stays";
-    EXPECT_TRUE(Exists(std::wstring(aside) + L"\\Uninstall\\setup.exe")) << aside;
+    EXPECT_EQ(L"", std::wstring(aside));
+    EXPECT_EQ(files, TreeSnapshot(dir)) << "everything is back, the mark included";
+    EXPECT_TRUE(RemovalLeftovers(dir).empty()) << testing::PrintToString(RemovalLeftovers(dir));
     CloseHandle(held);
-    EXPECT_EQ(RemovalHandOver::Removed, HandOverRemoval(aside));
+
+    // Once the file is free, a later uninstall finishes the work.
+    EXPECT_TRUE(MoveInstallFolderAside(dir.c_str(), aside));
+    EXPECT_EQ(RemovalHandOver::Removed, HandOverRemoval(aside, nullptr));
     EndUninstaller(holder);
     RemoveTree(dir);
     RemoveTree(holderDir);
+}
+
+// What is left in a moved-aside folder decides its hand-over: the running
+// uninstaller's own file goes to the script (with the restart as a
+// backstop); a file another program holds makes it wait for the restart.
+TEST(RemovalScript, OnlyTheOwnProgramIsLeftToTheScript)
+{
+    for (bool ownHeld : {false, true})
+    {
+        SCOPED_TRACE(ownHeld ? "the uninstaller's own file is left" : "another program's file is left");
+        const std::wstring dir = MakeInstallation(L"KqHandOver");
+        wchar_t aside[MAX_PATH] = L"";
+        ASSERT_TRUE(MoveInstallFolderAside(dir.c_str(), aside));
+        const std::wstring held = std::wstring(aside) + (ownHeld ? L"\\Uninstall\\setup.exe" : L"\\Cfg.KQ");
+        HANDLE holder = CreateFileW(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, holder) << held;
+        const std::wstring own = std::wstring(aside) + L"\\Uninstall\\setup.exe";
+        EXPECT_EQ(ownHeld ? RemovalHandOver::Script : RemovalHandOver::Restart, HandOverRemoval(aside, own.c_str()));
+        std::vector<std::wstring> pending = PendingDeletions();
+        EXPECT_NE(pending.end(), std::find(pending.begin(), pending.end(), L"\\??\\" + std::wstring(aside)))
+            << "the restart removes the folder: " << testing::PrintToString(pending);
+        CloseHandle(holder);
+        if (ownHeld)
+        {
+            EXPECT_TRUE(WaitGone(aside, 120000)) << "the script removes it once the program has ended";
+        }
+        RemoveTree(aside);
+        DeleteFileW((std::wstring(aside) + L".bat").c_str());
+    }
 }
 
 // The silent uninstall's answer: 0 only for work done.
@@ -412,24 +478,11 @@ TEST(RemovalScript, RemovesTheRestAtTheNextRestart)
     ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_ALL_ACCESS, &key));
     RegDeleteValueW(key, L"PendingFileRenameOperations");
 
-    EXPECT_TRUE(RemoveAtRestart(dir.c_str()));
+    EXPECT_TRUE(RemoveTree(dir.c_str(), true));
     EXPECT_FALSE(Exists(dir + L"\\Translations")) << "deleted at once";
     EXPECT_TRUE(Exists(dir + L"\\Uninstall\\setup.exe")) << "in use";
 
-    // The value is pairs of names, source then (empty) target.
-    wchar_t data[4096] = {};
-    DWORD size = sizeof(data) - 2 * sizeof(wchar_t);
-    EXPECT_EQ(ERROR_SUCCESS, RegQueryValueExW(key, L"PendingFileRenameOperations", nullptr, nullptr,
-                                              reinterpret_cast<BYTE*>(data), &size));
-    std::vector<std::wstring> sources;
-    for (const wchar_t* p = data; *p != L'\0' || p[1] != L'\0';)
-    {
-        sources.push_back(p);
-        p += wcslen(p) + 1;
-        p += wcslen(p) + 1;   // the empty target
-        if (p >= data + size / sizeof(wchar_t))
-            break;
-    }
+    std::vector<std::wstring> sources = PendingDeletions();
     const std::vector<std::wstring> expected = {L"\\??\\" + dir + L"\\Uninstall\\setup.exe",
                                                 L"\\??\\" + dir + L"\\Uninstall", L"\\??\\" + dir};
     EXPECT_EQ(expected, sources);

@@ -11,11 +11,14 @@
 #   --program-files  the system's Program Files folder is C:\NAME (a 32-bit
 #              prefix), as on a Windows installed in a language that names it
 #              so (German Windows XP: Programme)
+#   --small-disk SIZE  the Program Files folder setup installs into lies on a
+#              file system of its own of SIZE (tmpfs's size syntax: 6m), which
+#              fills up for real (needs root)
 # Needs TEST_WINE_DIR (templates and scenarios) and DISPLAY for windows.
 set -euo pipefail
 source "$(dirname "$0")/../../scripts/common.sh"
 take_ctest_screen
-arch=64 version="" locale="" user_locale="" dpi="" package="" program_files=""
+arch=64 version="" locale="" user_locale="" dpi="" package="" program_files="" small_disk=""
 while [ $# -gt 0 ]; do
   case $1 in
     --arch) arch=$2; shift 2 ;;
@@ -25,6 +28,7 @@ while [ $# -gt 0 ]; do
     --dpi) dpi=$2; shift 2 ;;
     --package) package=$2; shift 2 ;;
     --program-files) program_files=$2; shift 2 ;;
+    --small-disk) small_disk=$2; shift 2 ;;
     --) shift; break ;;
     *) name=$1; shift ;;
   esac
@@ -34,6 +38,11 @@ done
 : "${DISPLAY:?run the tests on a display: scripts/test.sh starts Xvfb}"
 
 prefix=$TEST_WINE_DIR/scenarios/$name
+# A small disk left mounted by an ended run of this scenario goes first.
+while mountpoint -q "$prefix/drive_c/Program Files (x86)" 2>/dev/null ||
+      mountpoint -q "$prefix/drive_c/Program Files" 2>/dev/null; do
+  umount "$prefix/drive_c/Program Files (x86)" 2>/dev/null || umount "$prefix/drive_c/Program Files"
+done
 rm -rf "$prefix"
 mkdir -p "$TEST_WINE_DIR/scenarios"
 # The system folders are most of a prefix and are only read during a test:
@@ -80,6 +89,18 @@ fi
 if [ -n "$package" ]; then
   cp -r "$package" "$prefix/drive_c/pkg"
 fi
+small_mount=""
+if [ -n "$small_disk" ]; then
+  # The folder a 32-bit program installs into: "Program Files (x86)" in a
+  # 64-bit prefix. Its contents move onto the small file system.
+  if [ "$arch" = 64 ]; then small_mount="$prefix/drive_c/Program Files (x86)"; else small_mount="$prefix/drive_c/Program Files"; fi
+  mv "$small_mount" "$small_mount.full"
+  mkdir "$small_mount"
+  mount -t tmpfs -o "size=$small_disk" tmpfs "$small_mount" ||
+    { echo "run.sh: cannot mount a small file system on $small_mount (root needed)" >&2; exit 2; }
+  cp -a "$small_mount.full"/. "$small_mount"/
+  rm -rf "$small_mount.full"
+fi
 
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 export HOME=$TEST_WINE_DIR/home
@@ -103,6 +124,7 @@ status=0
 wine "$@" </dev/null || status=$?
 wineserver -k 2>/dev/null || true
 wineserver -w 2>/dev/null || true
+[ -n "$small_mount" ] && umount "$small_mount"
 # A failed scenario's prefix stays for a look; a passed one goes.
 [ $status -eq 0 ] && [ -z "${KEEP_SCENARIOS:-}" ] && rm -rf "$prefix"
 exit $status

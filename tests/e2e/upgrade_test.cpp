@@ -1,0 +1,354 @@
+// Release 2.0 installed over release 1.0: all or nothing. Whatever happens
+// (a copy that fails, a hard end at any moment, a folder held by another
+// program), the install folder holds one whole release byte for byte, the
+// Programs-list entry names it, a failure never answers 0, and the next run
+// finishes the work.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/e2e/install_fixture.h"
+
+namespace {
+
+class Upgrade : public InstallFixture
+{
+protected:
+    void SetUp() override
+    {
+        InstallFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        // Release 2.0: other program and translation bytes, another version,
+        // and one image fewer than 1.0 had.
+        next = CopyOfPackage();
+        ASSERT_TRUE(WritePrivateProfileStringW(L"Startup", L"Version", L"2.00.00", (next + L"\\setup.ini").c_str()));
+        for (const std::wstring& file : {next + L"\\Application\\" + kAppExe,
+                                         next + L"\\Application\\Translations\\" + TranslationFiles[1]})
+        {
+            std::string bytes;
+            ASSERT_TRUE(ReadBytes(file, bytes));
+            ASSERT_TRUE(WriteBytes(file, bytes + "release 2.0"));
+        }
+        ASSERT_TRUE(DeleteFileW((next + L"\\Application\\" + ImageFiles[0]).c_str()));
+    }
+
+    // The install folder holds exactly the release of src, and the entry
+    // names its version.
+    void ExpectRelease(const std::wstring& src)
+    {
+        for (const auto& file : TargetLayout(src))
+        {
+            bool inPackage = Exists(file.second);
+            EXPECT_EQ(inPackage, Exists(file.first)) << file.first;
+            if (inPackage)
+            {
+                EXPECT_TRUE(SameBytes(file.first, file.second)) << file.first << " differs from " << file.second;
+            }
+        }
+        std::wstring version, expected;
+        ReadRegString(HKEY_LOCAL_MACHINE, base + L"Uninstall\\QRT50X", L"DisplayVersion", version, KEY_WOW64_64KEY);
+        wchar_t text[64] = L"";
+        GetPrivateProfileStringW(L"Startup", L"Version", L"", text, 64, (src + L"\\setup.ini").c_str());
+        EXPECT_EQ(std::wstring(text), version) << "the entry names the release in the folder";
+    }
+
+    // Whether the install folder holds the whole release of src.
+    bool HoldsRelease(const std::wstring& src)
+    {
+        for (const auto& file : TargetLayout(src))
+        {
+            if (Exists(file.second) != Exists(file.first) || (Exists(file.second) && !SameBytes(file.first, file.second)))
+                return false;
+        }
+        return true;
+    }
+
+    // What runs have left beside the install folder ("~rm...", "~up...",
+    // "~ol...").
+    std::vector<std::wstring> Leftovers()
+    {
+        std::vector<std::wstring> found;
+        const std::wstring parent = dir.substr(0, dir.rfind(L'\\'));
+        for (const std::wstring& name : ListFolder(parent))
+        {
+            if (name.size() == 11 && name[0] == L'~')
+                found.push_back(name);
+        }
+        return found;
+    }
+
+    std::wstring next;   // release 2.0's package
+};
+
+// Starts setup with args and ends it hard after ms milliseconds (or lets it
+// finish first). Returns its exit code, or -2 when it was ended.
+long RunAndEndAfter(const std::wstring& packageDir, const std::wstring& args, DWORD ms)
+{
+    std::wstring line = L"\"" + packageDir + L"\\setup.exe\" " + args;
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return -1;
+    long result = -2;
+    if (WaitForSingleObject(process.hProcess, ms) == WAIT_OBJECT_0)
+    {
+        DWORD code = 0;
+        GetExitCodeProcess(process.hProcess, &code);
+        result = static_cast<long>(code);
+    }
+    else
+    {
+        TerminateProcess(process.hProcess, 1);
+        WaitForSingleObject(process.hProcess, 30000);
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return result;
+}
+
+}  // namespace
+
+// The plain upgrade: 2.0 whole in place, 1.0's image that 2.0 lacks gone,
+// the files the application made carried over, nothing left beside.
+TEST_F(Upgrade, ReplacesTheReleaseWholeAndKeepsTheUsersFiles)
+{
+    ASSERT_EQ(0, Setup(package));
+    ASSERT_TRUE(WriteBytes(dir + L"\\Cfg.KQ", "the user's settings"));
+    ASSERT_TRUE(CreateDirectoryW((dir + L"\\Data").c_str(), nullptr));
+    ASSERT_TRUE(WriteBytes(dir + L"\\Data\\array.db", "the user's data"));
+    DeleteFileW(L"C:\\upgrade.log");
+    EXPECT_EQ(0, Setup(next, L"s log=C:\\upgrade.log"));
+    ExpectRelease(next);
+    ExpectShortcuts();
+    ExpectService();
+    std::string bytes;
+    EXPECT_TRUE(ReadBytes(dir + L"\\Cfg.KQ", bytes) && bytes == "the user's settings") << bytes;
+    EXPECT_TRUE(ReadBytes(dir + L"\\Data\\array.db", bytes) && bytes == "the user's data") << bytes;
+    EXPECT_EQ(std::vector<std::wstring>{}, Leftovers());
+    std::string log;
+    ReadBytes(L"C:\\upgrade.log", log);
+    EXPECT_NE(std::string::npos, log.find("1.00.00 is replaced by 2.00.00")) << log;
+    EXPECT_NE(std::string::npos, log.find("optional images skipped, not in the package")) << log;
+    EXPECT_EQ(std::string::npos, log.find("Could not copy")) << log;
+}
+
+// A file of 2.0 that cannot be read (another program holds it without
+// sharing) fails the copy half-way: 1603, 1.0 whole with its entry and its
+// service, nothing left beside; once the file is free the same command
+// installs 2.0.
+TEST_F(Upgrade, FailedCopyLeavesTheEarlierReleaseWhole)
+{
+    ASSERT_EQ(0, Setup(package));
+    const std::wstring held = next + L"\\Application\\" + ImageFiles[50];
+    HANDLE holder = CreateFileW(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, holder);
+    EXPECT_EQ(1603, Setup(next));
+    CloseHandle(holder);
+    ExpectRelease(package);
+    ExpectShortcuts();
+    ExpectService();
+    EXPECT_EQ(std::vector<std::wstring>{}, Leftovers());
+
+    EXPECT_EQ(0, Setup(next));
+    ExpectRelease(next);
+    EXPECT_EQ(std::vector<std::wstring>{}, Leftovers());
+}
+
+// Setup ended hard at moments spread over a whole upgrade: right after each
+// end the install folder holds 1.0 or 2.0 whole (or, inside the instant
+// between the swap's two renames, neither yet: the next run finishes the
+// swap), and the next run answers 0 with 2.0 whole, described, and nothing
+// left; an uninstall from the ended state removes everything.
+TEST_F(Upgrade, HardEndAtAnyMomentIsFinishedByTheNextRun)
+{
+    ASSERT_EQ(0, Setup(package));
+    DWORD start = GetTickCount();
+    ASSERT_EQ(0, Setup(next));
+    const DWORD whole = GetTickCount() - start;
+    const int kMoments = 8;
+    for (int i = 0; i < kMoments; ++i)
+    {
+        const DWORD ms = whole * i / kMoments + 20;
+        const bool thenUninstall = i % 3 == 2;
+        SCOPED_TRACE(testing::Message() << "ended after " << ms << " ms of " << whole
+                                        << (thenUninstall ? ", then uninstalled" : ""));
+        ASSERT_EQ(0, Setup(package)) << "1.0 again, over what the last moment left";
+        ExpectRelease(package);
+        long code = RunAndEndAfter(next, L"s", ms);
+        EXPECT_TRUE(code == -2 || code == 0) << code;
+        const bool before = HoldsRelease(package), after = HoldsRelease(next);
+        EXPECT_TRUE(before || after || !Exists(dir)) << "a mix of releases, or a cut file";
+        if (thenUninstall)
+        {
+            EXPECT_EQ(0, Setup(package, L"delpkg quiet"));
+            EXPECT_TRUE(WaitGone(dir, 60000));
+            EXPECT_TRUE(WaitRemovalDone(dir, 60000));
+            EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, base + L"Uninstall\\QRT50X", KEY_WOW64_64KEY));
+            EXPECT_FALSE(Exists(DesktopLink()));
+            EXPECT_EQ(0u, ServiceState(kServiceName));
+            continue;
+        }
+        EXPECT_EQ(0, Setup(next));
+        ExpectRelease(next);
+        ExpectShortcuts();
+        ExpectService();
+        EXPECT_EQ(std::vector<std::wstring>{}, Leftovers());
+    }
+}
+
+// A program that has the install folder itself open without sharing its
+// deletion (as a running program or an open file pins it on Windows): the
+// folder cannot move, and the upgrade is refused with nothing changed and
+// the earlier release running as before.
+TEST_F(Upgrade, PinnedFolderIsRefusedWithNothingChanged)
+{
+    ASSERT_EQ(0, Setup(package));
+    HANDLE pin = CreateFileW(dir.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, pin);
+    DeleteFileW(L"C:\\pinned.log");
+    EXPECT_EQ(1603, Setup(next, L"s log=C:\\pinned.log"));
+    CloseHandle(pin);
+    ExpectRelease(package);
+    ExpectShortcuts();
+    ExpectService();
+    EXPECT_EQ(std::vector<std::wstring>{}, Leftovers());
+    std::string log;
+    ReadBytes(L"C:\\pinned.log", log);
+    EXPECT_NE(std::string::npos, log.find("is in use by another program")) << log;
+    EXPECT_EQ(0, Setup(next));
+    ExpectRelease(next);
+}
+
+// A file of 1.0 that another program holds open without sharing: Wine moves
+// the folder anyway (Windows would refuse, as above), so 2.0 is whole in
+// place, and the held file goes at the next restart with the rest of 1.0's
+// folder: 3010, and nothing left after the restart.
+TEST_F(Upgrade, HeldFileOfTheEarlierReleaseGoesAtTheRestart)
+{
+    ASSERT_EQ(0, Setup(package));
+    const std::wstring held = dir + L"\\Translations\\" + TranslationFiles[4];
+    HANDLE holder = CreateFileW(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, holder);
+    DeleteFileW(L"C:\\restart.log");
+    EXPECT_EQ(3010, Setup(next, L"s log=C:\\restart.log"));
+    // Read through the holder's handle: the old file is untouched until then.
+    char bytes[8] = "";
+    DWORD got = 0;
+    EXPECT_TRUE(ReadFile(holder, bytes, sizeof(bytes), &got, nullptr) && got > 0);
+    CloseHandle(holder);
+    ExpectRelease(next);
+    std::string log;
+    ReadBytes(L"C:\\restart.log", log);
+    EXPECT_NE(std::string::npos, log.find("Deleted at the next restart: ")) << log;
+    EXPECT_NE(std::string::npos, log.find("Exit code: 3010")) << log;
+    EXPECT_EQ(0, RunAndWait(L"wineboot.exe -r"));
+    EXPECT_EQ(std::vector<std::wstring>{}, Leftovers());
+    ExpectRelease(next);
+}
+
+namespace {
+
+// The Program Files folder on a small file system of its own
+// (tests/wine/run.sh --small-disk): the disk fills up for real.
+class UpgradeOnSmallDisk : public Upgrade
+{
+protected:
+    ULONGLONG FreeBytes()
+    {
+        ULARGE_INTEGER available = {}, total = {}, free = {};
+        GetDiskFreeSpaceExW((dir.substr(0, dir.rfind(L'\\')) + L"\\").c_str(), &available, &total, &free);
+        return available.QuadPart;
+    }
+
+    // Makes file bytes long.
+    static bool Pad(const std::wstring& file, ULONGLONG bytes)
+    {
+        std::string data;
+        return ReadBytes(file, data) && WriteBytes(file, data + std::string(bytes - data.size(), 'x'));
+    }
+};
+
+}  // namespace
+
+// Another program that fills the disk once setup has begun to build the new
+// release beside the install folder: it waits for the "~up..." folder, then
+// takes every free byte.
+struct FillWhenBuilding
+{
+    std::wstring parent, filler;
+    bool filled = false;
+
+    static DWORD WINAPI Run(void* param)
+    {
+        auto* self = static_cast<FillWhenBuilding*>(param);
+        for (DWORD start = GetTickCount(); GetTickCount() - start < 60000; Sleep(1))
+        {
+            for (const std::wstring& name : ListFolder(self->parent))
+            {
+                if (name.compare(0, 3, L"~up") != 0)
+                    continue;
+                HANDLE file = CreateFileW(self->filler.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+                static char chunk[64 * 1024];
+                DWORD written = 0;
+                for (DWORD size = sizeof(chunk); size >= 1; size /= 2)
+                {
+                    while (WriteFile(file, chunk, size, &written, nullptr) && written == size)
+                        ;
+                }
+                CloseHandle(file);
+                self->filled = true;
+                return 0;
+            }
+        }
+        return 0;
+    }
+};
+
+// 2.0 does not fit beside 1.0: refused before any change, with the reason.
+TEST_F(UpgradeOnSmallDisk, TooLittleRoomIsRefusedBeforeAnyChange)
+{
+    ASSERT_EQ(0, Setup(package));
+    ASSERT_TRUE(Pad(next + L"\\Application\\" + ImageFiles[3], FreeBytes() + 4096));
+    DeleteFileW(L"C:\\space.log");
+    EXPECT_EQ(1603, Setup(next, L"s log=C:\\space.log"));
+    ExpectRelease(package);
+    ExpectService();
+    EXPECT_EQ(std::vector<std::wstring>{}, Leftovers());
+    std::string log;
+    ReadBytes(L"C:\\space.log", log);
+    EXPECT_NE(std::string::npos, log.find("There is not enough free space in ")) << log;
+}
+
+// Another program fills the disk while the new release is being built: the
+// copy fails (error 112), 1603, 1.0 whole and no cut file anywhere; once
+// there is room again the same command installs 2.0.
+TEST_F(UpgradeOnSmallDisk, DiskFillingDuringTheCopyLeavesTheEarlierReleaseWhole)
+{
+    ASSERT_EQ(0, Setup(package));
+    const std::wstring parent = dir.substr(0, dir.rfind(L'\\'));
+    const std::wstring filler = parent + L"\\filler.bin";
+    FillWhenBuilding watch{parent, filler};
+    HANDLE thread = CreateThread(nullptr, 0, FillWhenBuilding::Run, &watch, 0, nullptr);
+    ASSERT_NE(nullptr, thread);
+    DeleteFileW(L"C:\\full.log");
+    long code = Setup(next, L"s log=C:\\full.log");
+    WaitForSingleObject(thread, 60000);
+    CloseHandle(thread);
+    ASSERT_TRUE(watch.filled) << "the build folder was never seen";
+    EXPECT_EQ(1603, code);
+    ExpectRelease(package);
+    ExpectService();
+    EXPECT_EQ(std::vector<std::wstring>{}, Leftovers());
+    std::string log;
+    ReadBytes(L"C:\\full.log", log);
+    EXPECT_NE(std::string::npos, log.find("error 112")) << log;
+
+    ASSERT_TRUE(DeleteFileW(filler.c_str()));
+    EXPECT_EQ(0, Setup(next));
+    ExpectRelease(next);
+    EXPECT_EQ(std::vector<std::wstring>{}, Leftovers());
+}

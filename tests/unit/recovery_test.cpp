@@ -1,0 +1,45 @@
+// What the next run does with what an ended run left beside the install
+// folder: every combination that a run can leave, and a few it cannot.
+#include "engine/recovery.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Case
+{
+    const char* left;   // what an ended run left, in words
+    Leftovers found;    // installed, folderExists, wholeStaging, earlier, earlierWhole, partial
+    Recovery expected;
+};
+
+const Case kCases[] = {
+    {"nothing", {true, true, false, false, false, false}, Recovery::Nothing},
+    {"nothing installed, nothing left", {false, false, false, false, false, false}, Recovery::Nothing},
+    {"a cut build beside an installed release (its service may be stopped)",
+     {true, true, false, false, false, true}, Recovery::Describe},
+    {"a cut first install", {false, false, false, false, false, true}, Recovery::Nothing},
+    {"a whole build, the earlier release still in place", {true, true, true, false, false, false},
+     Recovery::ResumeInstall},
+    {"a whole first build", {false, false, true, false, false, false}, Recovery::ResumeInstall},
+    {"a whole build beside a foreign folder", {false, true, true, false, false, false}, Recovery::LeaveAlone},
+    {"the earlier release aside, the new one in place", {true, true, false, true, true, false},
+     Recovery::FinishSwap},
+    {"no earlier release, the new one in place", {true, true, false, true, false, false}, Recovery::FinishSwap},
+    {"cut between the swap's renames", {false, false, true, true, true, false}, Recovery::MoveStagingIn},
+    {"cut between the renames of a first install", {false, false, true, true, false, false},
+     Recovery::MoveStagingIn},
+    {"cut while putting the earlier release back", {false, false, false, true, true, false},
+     Recovery::PutEarlierBack},
+    {"cut while undoing a first install", {false, false, false, true, false, false}, Recovery::PutEarlierBack},
+    {"the earlier release aside and something else in the folder", {false, true, false, true, true, false},
+     Recovery::LeaveAlone},
+};
+
+}  // namespace
+
+TEST(Recovery, DecidesFromWhatWasLeft)
+{
+    for (const Case& c : kCases)
+        EXPECT_EQ(static_cast<int>(c.expected), static_cast<int>(DecideRecovery(c.found))) << c.left;
+}

@@ -45,10 +45,37 @@ bool Fail(PackageCheck& outcome, PackageProblem problem, const wchar_t* detail)
     return false;
 }
 
+// A move refused because another program has the folder or a file in it open.
+bool IsInUse(DWORD error)
+{
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED || error == ERROR_LOCK_VIOLATION;
+}
+
 bool HasServiceTool(const wchar_t* dir)
 {
     wchar_t tool[MAX_PATH];
     return Compose(tool, {dir, L"\\Zerbex.exe"}) && PathExists(tool);
+}
+
+// Compares two versions part by part as numbers ("2.10" is newer than
+// "2.9"); a part that is no number compares as text. Negative, zero or
+// positive, as wcscmp.
+int CompareVersions(const wchar_t* a, const wchar_t* b)
+{
+    while (*a != L'\0' || *b != L'\0')
+    {
+        wchar_t* endA = nullptr;
+        wchar_t* endB = nullptr;
+        unsigned long partA = wcstoul(a, &endA, 10);
+        unsigned long partB = wcstoul(b, &endB, 10);
+        if (endA == a || endB == b)
+            return wcscmp(a, b);
+        if (partA != partB)
+            return partA < partB ? -1 : 1;
+        a = *endA == L'.' ? endA + 1 : endA;
+        b = *endB == L'.' ? endB + 1 : endB;
+    }
+    return 0;
 }
 
 // The release found in the install folder, and the one replacing it.
@@ -59,14 +86,14 @@ void LogReleases(const SetupConfig& config)
     if (!HoldsInstallation(config.InstallPath) || !Compose(uninstall, {config.InstallPath, L"\\Uninstall\\"}))
     {
         LogLine({L"Installing ", config.AppName, L" ", config.Version, L" into ", config.InstallPath,
-                 L" (no release installed there)."});
+                 L": no release is installed there."});
         return;
     }
     ReadSetupConfig(uninstall, earlier);
+    int order = CompareVersions(earlier.Version, config.Version);
     LogLine({L"Installing ", config.AppName, L" ", config.Version, L" into ", config.InstallPath, L": ",
-             earlier.Version, wcscmp(earlier.Version, config.Version) == 0 ? L" (the same release) is replaced."
-                                                                         : L" is replaced by ",
-             wcscmp(earlier.Version, config.Version) == 0 ? L"" : config.Version});
+             earlier.Version, L" is replaced by ", config.Version,
+             order < 0 ? L" (an upgrade)." : order > 0 ? L" (a downgrade)." : L" (the same release)."});
 }
 
 // The earlier release's outside, as it was, after a failed swap.
@@ -87,8 +114,12 @@ bool Discard(const wchar_t* folder, bool& restartNeeded)
 {
     wchar_t removal[MAX_PATH];
     const wchar_t* named = MoveToTaggedName(folder, Tag::Removal, removal) ? removal : folder;
+    // A program of it that was just stopped (the service) may take a moment
+    // to end: it is given five seconds before the rest waits for the restart.
+    for (int wait = 0; wait < 50 && !RemoveReleaseFolder(named, false) && PathExists(named); ++wait)
+        Sleep(100);
     bool scheduled = false;
-    bool removed = RemoveReleaseFolder(named, true, &scheduled);
+    bool removed = !PathExists(named) || RemoveReleaseFolder(named, true, &scheduled);
     restartNeeded |= scheduled;
     LogLine({removed ? (scheduled ? L"Removed, the rest at the next restart: " : L"Removed: ")
                      : L"Could not remove: ", named});
@@ -176,14 +207,21 @@ bool PutReleaseInPlace(const wchar_t* staging, const wchar_t* sourceDir, const S
     LeaveFolder(dir);
     if (hadEarlier)
     {
-        if (!MoveToTaggedName(dir, Tag::Earlier, earlier))
+        // A service process or the application may take a moment to end
+        // after being stopped: the folder is given five seconds.
+        bool movedAside = MoveToTaggedName(dir, Tag::Earlier, earlier);
+        for (int wait = 0; wait < 50 && !movedAside && IsInUse(GetLastError()); ++wait)
+        {
+            Sleep(100);
+            movedAside = MoveToTaggedName(dir, Tag::Earlier, earlier);
+        }
+        if (!movedAside)
         {
             wchar_t code[16];
             LogLine({L"The install folder cannot move: error ", Decimal(GetLastError(), code)});
             restartEarlierService();
             return giveUp(PackageProblem::FolderInUse, dir);
         }
-        LogLine({L"The earlier release moved aside to ", earlier});
     }
     else
     {
@@ -218,6 +256,8 @@ bool PutReleaseInPlace(const wchar_t* staging, const wchar_t* sourceDir, const S
         return giveUp(PackageProblem::FolderInUse, dir);
     }
     discarded = true;   // staging is the install folder now
+    // Logged after the swap: nothing lies between its two renames.
+    LogLine({hadEarlier ? L"The earlier release moved aside to " : L"No earlier release; its stand-in is ", earlier});
     LogLine({L"The new release is in place: ", dir});
 
     if (!DescribeRelease(config))
@@ -276,7 +316,10 @@ bool RunInstall(const wchar_t* sourceDir, const SetupConfig& config, PackageChec
     }
     bool complete = PutReleaseInPlace(staging, sourceDir, config, result);
     if (complete && result.restartNeeded)
+    {
         LogLine({L"The earlier release's files that other programs hold are removed at the next restart."});
+        LogLine({L"" TEXT_INSTALL_RESTART});
+    }
     return complete;
 }
 

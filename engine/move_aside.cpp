@@ -49,8 +49,15 @@ bool MoveInstallFolderAside(const wchar_t* installPath, wchar_t (&aside)[MAX_PAT
     if (moved)
     {
         RemoveDirectoryW(uninstall);
-        RemoveDirectoryW(installPath);
-        return true;
+        // The empty folder may still be the current folder of a program that
+        // is just ending (the console host of a service tool outlives the
+        // tool for a moment): it is given ten seconds. An empty folder left
+        // for good would be an answer of "removed" with the folder there.
+        for (int wait = 0; wait < 100 && !RemoveDirectoryW(installPath) && PathExists(installPath); ++wait)
+            Sleep(100);
+        moved = !PathExists(installPath);
+        if (moved)
+            return true;
     }
     MoveEntries(aside, installPath, nullptr);
     RemoveTree(aside, false);

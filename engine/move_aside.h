@@ -14,8 +14,8 @@ void LeaveFolder(const wchar_t* path);
 // mark, not a link) aside to a fresh "~rm..." folder beside it: as a whole
 // when it can, otherwise entry by entry (a running program can be renamed
 // where its folder cannot). aside gets the moved-aside folder, or stays
-// empty when nothing was moved. True when nothing but empty folders is left
-// at installPath. When an entry cannot be moved (a file another program
+// empty when nothing was moved. True when nothing is left at installPath,
+// not even the empty folder. When an entry cannot be moved (a file another program
 // holds without sharing its deletion), everything moves back and the result
 // is false: the installation stays whole, with its mark, for a later
 // uninstall.

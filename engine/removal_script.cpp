@@ -6,6 +6,7 @@
 #include "config/compose.h"
 #include "engine/files.h"
 #include "engine/tagged_names.h"
+#include "engine/setup_log.h"
 #include "engine/tree.h"
 
 namespace {
@@ -240,6 +241,7 @@ RemovalHandOver HandOverRemoval(const wchar_t* aside, const wchar_t* ownProgram)
         bool own = ownProgram != nullptr && ownProgram[0] != L'\0' && _wcsicmp(path, ownProgram) == 0;
         ownLeft |= own;
         othersHold |= !own;
+        LogLine({own ? L"Left for the script, this program's own: " : L"Held by another program: ", path});
         return true;
     });
 

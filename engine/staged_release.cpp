@@ -6,6 +6,7 @@
 #include "config/process_flags.h"
 #include "engine/files.h"
 #include "engine/layout.h"
+#include "engine/restart_ops.h"
 #include "engine/setup_log.h"
 #include "engine/tagged_names.h"
 #include "engine/tree.h"
@@ -230,9 +231,23 @@ bool RemoveReleaseFolder(const wchar_t* folder, bool schedule, bool* scheduled)
     };
     ForEachEntry(folder, removeBut(L"Uninstall"));
     ForEachEntry(uninstall, removeBut(L"setup.ini"));
+    // The identity goes now only with the rest: a folder that something
+    // still holds keeps telling whose it is, so that the next run can finish
+    // its removal. The restart takes it after the rest.
     bool last = false;
-    ok &= RemoveTree(folder, schedule, &last);
+    if (any)
+    {
+        wchar_t identity[MAX_PATH];
+        bool scheduledAll = Compose(identity, {folder, L"\\", kLayoutIdentity}) &&
+                            (!PathExists(identity) || DeleteAtRestart(identity)) && DeleteAtRestart(uninstall) &&
+                            DeleteAtRestart(folder);
+        if (scheduled != nullptr)
+            *scheduled = true;
+        return ok && scheduledAll;
+    }
+    if (ok)
+        ok = RemoveTree(folder, schedule, &last);
     if (scheduled != nullptr)
-        *scheduled = any || last;
+        *scheduled = last;
     return ok;
 }

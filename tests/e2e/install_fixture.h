@@ -6,6 +6,8 @@
 //   E2E_INSTALL_DIR  the install folder the rule must choose
 //   E2E_NT6          1 when Wine reports NT 6.x to setup.exe
 //   E2E_WOW64        1 in a 64-bit prefix (setup runs under WOW64)
+//   E2E_KEEP_STATE   1 when a test goes on from the state an earlier run
+//                    left (a scenario of several runs in one prefix)
 #pragma once
 
 #include <windows.h>
@@ -37,15 +39,21 @@ protected:
         dir = Env(L"E2E_INSTALL_DIR");
         nt6 = Env(L"E2E_NT6") == L"1";
         wow64 = Env(L"E2E_WOW64") == L"1";
+        keepState = Env(L"E2E_KEEP_STATE") == L"1";
         base = std::wstring(wow64 ? L"SOFTWARE\\Wow6432Node\\" : L"SOFTWARE\\") + L"Microsoft\\Windows\\CurrentVersion\\";
         ASSERT_FALSE(package.empty() || dir.empty()) << "run through tests/wine/run.sh";
         // The system's own Program Files folder: setup never makes it
         // (tests/wine/run.sh --program-files makes a German Windows's).
         ASSERT_TRUE(Exists(dir.substr(0, dir.rfind(L'\\')))) << "no Program Files folder for " << dir;
-        Clean();
+        if (!keepState)
+            Clean();
     }
 
-    void TearDown() override { Clean(); }
+    void TearDown() override
+    {
+        if (!keepState)
+            Clean();
+    }
 
     // Back to a machine without the installation.
     void Clean()
@@ -231,4 +239,5 @@ protected:
     std::wstring base;   // the registry path of our entries
     bool nt6 = false;
     bool wow64 = false;
+    bool keepState = false;
 };

@@ -33,6 +33,25 @@ add_wine_test(e2e.upgrade.win64.nt6 ARCH 64 VERSION win7 PACKAGE ON
 add_wine_test(e2e.upgrade.win32.nt5 ARCH 32 VERSION winxp PACKAGE ON
   ENV ${PKG} "E2E_INSTALL_DIR=C:\\Program Files\\QRT50X" E2E_NT6=0
   COMMAND ${E2E} --gtest_filter=Upgrade.*)
+# A power cut at moments spread over an upgrade: every Windows process of the
+# prefix ends at once (several runs in one prefix: tests/wine/power_cut.sh).
+foreach(cell "64;win7;C:\\Program Files (x86)\\QRT50X;1;1;win64.nt6" "32;winxp;C:\\Program Files\\QRT50X;0;0;win32.nt5")
+  list(GET cell 0 arch)
+  list(GET cell 1 version)
+  list(GET cell 2 install_dir)
+  list(GET cell 3 wow64)
+  list(GET cell 4 nt6)
+  list(GET cell 5 suffix)
+  add_test(NAME e2e.power_cut.${suffix}
+           COMMAND ${CMAKE_COMMAND} -E env TEST_WINE_DIR=${CMAKE_BINARY_DIR}/wine LOCPATH=${CMAKE_BINARY_DIR}/locales
+                   ${PKG} "E2E_INSTALL_DIR=${install_dir}" E2E_WOW64=${wow64} E2E_NT6=${nt6}
+                   ${CMAKE_CURRENT_SOURCE_DIR}/wine/power_cut.sh --arch ${arch} --version ${version}
+                   --package ${PACKAGE_DIR} e2e.power_cut.${suffix} ${E2E})
+  # Four cuts, each followed by two upgrades: up to 400 s emulated on a
+  # machine shared by three builds.
+  set_tests_properties(e2e.power_cut.${suffix} PROPERTIES RESOURCE_GROUPS screen:1 TIMEOUT 900)
+endforeach()
+
 # The Program Files folder on a small file system that fills up for real.
 add_wine_test(e2e.upgrade.small_disk.win64.nt6 ARCH 64 VERSION win7 PACKAGE ON SMALL_DISK 9m
   ENV ${PKG} "E2E_INSTALL_DIR=C:\\Program Files (x86)\\QRT50X" E2E_WOW64=1 E2E_NT6=1

@@ -179,7 +179,13 @@ TEST_F(SilentUninstall, SquattedScriptNameChangesNothing)
     ASSERT_EQ(0, Setup(package));
     ExpectWindowless(QuietCommand(), 0);
     EXPECT_EQ(0, Setup(package));
-    EXPECT_EQ(std::vector<std::wstring>{}, PendingDeletions());
+    // The script's backstop at the restart names the moved-aside folder and
+    // nothing else.
+    const std::wstring aside = L"\\??\\" + dir.substr(0, dir.rfind(L'\\')) + L"\\~rm";
+    for (const std::wstring& path : PendingDeletions())
+    {
+        EXPECT_EQ(0u, path.find(aside)) << path;
+    }
     ExpectReinstallKept();
     RemoveDirectoryW(L"C:\\KqUninst.bat");
 }

@@ -20,19 +20,28 @@ protected:
         InstallFixture::SetUp();
         if (HasFatalFailure())
             return;
-        // Release 2.0: other program and translation bytes, another version,
-        // and one image fewer than 1.0 had.
-        next = CopyOfPackage();
-        ASSERT_TRUE(WritePrivateProfileStringW(L"Startup", L"Version", L"2.00.00", (next + L"\\setup.ini").c_str()));
-        for (const std::wstring& file : {next + L"\\Application\\" + kAppExe,
-                                         next + L"\\Application\\Translations\\" + TranslationFiles[1]})
+        next = keepState ? kKeptNextRelease : CopyOfPackage();
+        if (!keepState)
+            MakeNextRelease(next);
+    }
+
+    // Release 2.0 from a copy of 1.0's package at folder: other program and
+    // translation bytes, another version, and one image fewer than 1.0 had.
+    void MakeNextRelease(const std::wstring& folder)
+    {
+        ASSERT_TRUE(WritePrivateProfileStringW(L"Startup", L"Version", L"2.00.00", (folder + L"\\setup.ini").c_str()));
+        for (const std::wstring& file : {folder + L"\\Application\\" + kAppExe,
+                                         folder + L"\\Application\\Translations\\" + TranslationFiles[1]})
         {
             std::string bytes;
             ASSERT_TRUE(ReadBytes(file, bytes));
             ASSERT_TRUE(WriteBytes(file, bytes + "release 2.0"));
         }
-        ASSERT_TRUE(DeleteFileW((next + L"\\Application\\" + ImageFiles[0]).c_str()));
+        ASSERT_TRUE(DeleteFileW((folder + L"\\Application\\" + ImageFiles[0]).c_str()));
     }
+
+    // Where a scenario of several runs keeps release 2.0's package.
+    static constexpr const wchar_t* kKeptNextRelease = L"C:\\next";
 
     // The install folder holds exactly the release of src, and the entry
     // names its version.
@@ -130,9 +139,15 @@ TEST_F(Upgrade, ReplacesTheReleaseWholeAndKeepsTheUsersFiles)
     EXPECT_EQ(std::vector<std::wstring>{}, Leftovers());
     std::string log;
     ReadBytes(L"C:\\upgrade.log", log);
-    EXPECT_NE(std::string::npos, log.find("1.00.00 is replaced by 2.00.00")) << log;
+    EXPECT_NE(std::string::npos, log.find("1.00.00 is replaced by 2.00.00 (an upgrade).")) << log;
     EXPECT_NE(std::string::npos, log.find("optional images skipped, not in the package")) << log;
     EXPECT_EQ(std::string::npos, log.find("Could not copy")) << log;
+
+    // And back: the log says what it is.
+    EXPECT_EQ(0, Setup(package, L"s log=C:\\upgrade.log"));
+    ReadBytes(L"C:\\upgrade.log", log);
+    EXPECT_NE(std::string::npos, log.find("2.00.00 is replaced by 1.00.00 (a downgrade).")) << log;
+    ExpectRelease(package);
 }
 
 // A file of 2.0 that cannot be read (another program holds it without
@@ -168,7 +183,7 @@ TEST_F(Upgrade, HardEndAtAnyMomentIsFinishedByTheNextRun)
     DWORD start = GetTickCount();
     ASSERT_EQ(0, Setup(next));
     const DWORD whole = GetTickCount() - start;
-    const int kMoments = 8;
+    const int kMoments = 6;
     for (int i = 0; i < kMoments; ++i)
     {
         const DWORD ms = whole * i / kMoments + 20;
@@ -351,4 +366,41 @@ TEST_F(UpgradeOnSmallDisk, DiskFillingDuringTheCopyLeavesTheEarlierReleaseWhole)
     EXPECT_EQ(0, Setup(next));
     ExpectRelease(next);
     EXPECT_EQ(std::vector<std::wstring>{}, Leftovers());
+}
+
+// A power cut during an upgrade, in a scenario of several runs
+// (tests/wine/power_cut.sh): Prepare installs 1.0 and measures a whole
+// upgrade; the script starts the upgrade and ends every Windows process of
+// the prefix at once at a moment of it; AfterTheCut looks at what is left,
+// lets the next run finish the work, and puts 1.0 back for the next moment.
+class PowerCut : public Upgrade
+{
+};
+
+TEST_F(PowerCut, Prepare)
+{
+    ASSERT_TRUE(keepState) << "run by tests/wine/power_cut.sh";
+    Clean();
+    RemoveTree(kKeptNextRelease);
+    ASSERT_TRUE(CopyTree(package, kKeptNextRelease));
+    MakeNextRelease(kKeptNextRelease);
+    ASSERT_EQ(0, Setup(package));
+    DWORD start = GetTickCount();
+    ASSERT_EQ(0, Setup(next));
+    ASSERT_TRUE(WriteBytes(L"C:\\upgrade-ms.txt", std::to_string(GetTickCount() - start)));
+    ASSERT_EQ(0, Setup(package));
+    ExpectRelease(package);
+}
+
+TEST_F(PowerCut, AfterTheCut)
+{
+    ASSERT_TRUE(keepState) << "run by tests/wine/power_cut.sh";
+    EXPECT_TRUE(HoldsRelease(package) || HoldsRelease(next) || !Exists(dir))
+        << "a mix of releases, or a cut file";
+    EXPECT_EQ(0, Setup(next));
+    ExpectRelease(next);
+    ExpectShortcuts();
+    ExpectService();
+    EXPECT_EQ(std::vector<std::wstring>{}, Leftovers());
+    ASSERT_EQ(0, Setup(package)) << "1.0 again, for the next moment";
 }

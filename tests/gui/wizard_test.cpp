@@ -343,8 +343,9 @@ TEST_F(Wizard, FailedInstallEndsOnTheFailureScreen)
     ExpectEndedWithoutLaunch("nothing is launched after a failure");
 }
 
-// A file that another program holds is replaced at the next restart: the
-// finished screen says so, offers no launch, and the log tells it too.
+// A file of the earlier release that another program holds goes at the next
+// restart: the finished screen says so, offers no launch, and the log tells
+// it too.
 TEST_F(Wizard, FinishedScreenAsksForRestart)
 {
     ASSERT_EQ(0, Setup(package));
@@ -361,11 +362,13 @@ TEST_F(Wizard, FinishedScreenAsksForRestart)
     Shot("install-restart");
     Click(IDOK);
     ExpectEndedWithoutLaunch("the old file is still in use until the restart");
+    // The holder still reads the old file; the folder holds the new release.
+    char bytes[32] = "";
+    DWORD got = 0;
+    EXPECT_TRUE(ReadFile(holder, bytes, sizeof(bytes) - 1, &got, nullptr));
+    EXPECT_EQ(std::string("the old version"), std::string(bytes, got));
     CloseHandle(holder);
-
-    std::string bytes;
-    ReadBytes(held, bytes);
-    EXPECT_EQ("the old version", bytes);
+    ExpectInstalled(package);
     std::string log;
     ReadBytes(L"C:\\wizard.log", log);
     EXPECT_NE(std::string::npos, log.find("Run mode: install wizard")) << log;
@@ -395,7 +398,8 @@ TEST_F(Wizard, UninstallFromTheProgramsList)
     std::wstring command;
     ASSERT_TRUE(ReadRegString(HKEY_LOCAL_MACHINE, base + L"Uninstall\\QRT50X", L"UninstallString", command,
                               KEY_WOW64_64KEY));
-    StartWizard(command, kUninstallTitle);
+    DeleteFileW(L"C:\\uninstall.log");
+    StartWizard(command + L" log=C:\\uninstall.log", kUninstallTitle);
     ExpectTitle(kUninstallTitle);
     ExpectShapeAndPlace();
     ExpectScreen(kRemoveReady);
@@ -415,9 +419,13 @@ TEST_F(Wizard, UninstallFromTheProgramsList)
     Click(IDOK);
     EXPECT_EQ(0, WaitForExit());
     EXPECT_FALSE(Exists(dir)) << "moved aside by the removal";
+    std::string log;
+    ReadBytes(L"C:\\uninstall.log", log);
     EXPECT_TRUE(WaitRemovalDone(dir, 120000)) << "the script removes the moved-aside folder once the wizard has "
                                                  "ended; left: "
-                                              << testing::PrintToString(RemovalLeftovers(dir));
+                                              << testing::PrintToString(RemovalLeftovers(dir)) << "\n" << log;
+    EXPECT_NE(std::string::npos, log.find("Exit code: 0")) << log;
+    DeleteFileW(L"C:\\uninstall.log");
 }
 
 TEST_F(Wizard, CancelledUninstallRemovesNothing)

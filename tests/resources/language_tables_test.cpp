@@ -124,7 +124,12 @@ const wchar_t* const kTraditionalChinese[] = {
     L"資料夾 %1 屬於其他軟體。未安裝任何內容。",
     L"無法複製檔案。請關閉執行中的程式，然後再試一次。",
     L"請重新啟動電腦以完成安裝。",
+    L"%1 中沒有足夠的可用空間，無法在已安裝版本旁放置新版本。未變更任何內容。",
+    L"資料夾 %1 正由其他程式使用。請關閉該程式，然後再試一次。未變更任何內容。",
+    L"無法停止或安裝已安裝版本的服務。未變更任何內容。",
 };
+static_assert(sizeof(kTraditionalChinese) / sizeof(kTraditionalChinese[0]) == IDS_LAST,
+              "one text for each string of the table");
 
 TEST(TraditionalChineseTexts, AreExactInTheLibraryAndInTheProgram)
 {

@@ -169,7 +169,7 @@ std::wstring ProgramFiles()
 // The running uninstaller: a program started from dir\Uninstall\setup.exe,
 // with workingFolder as its current folder.
 PROCESS_INFORMATION StartUninstaller(const std::wstring& dir, const wchar_t* title,
-                                     const wchar_t* workingFolder = nullptr)
+                                     const wchar_t* workingFolder = nullptr, const wchar_t* seconds = L"120")
 {
     PROCESS_INFORMATION process = {};
     CreateDirectoryW(dir.c_str(), nullptr);
@@ -178,7 +178,7 @@ PROCESS_INFORMATION StartUninstaller(const std::wstring& dir, const wchar_t* tit
         return process;
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
-    std::wstring line = L"\"" + dir + L"\\Uninstall\\setup.exe\" " + title + L" 120";
+    std::wstring line = L"\"" + dir + L"\\Uninstall\\setup.exe\" " + title + L" " + seconds;
     if (CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, workingFolder, &startup, &process))
     {
         EXPECT_NE(nullptr, WaitForWindow(title, 30000)) << "the stand-in uninstaller " << title << " showed no window";
@@ -317,27 +317,43 @@ TEST(RemovalScript, WaitsForTheUninstallerThenRemovesOnlyTheMovedFolder)
 }
 
 // A folder that cannot move as a whole (here: another program's current
-// folder) moves entry by entry; what is left holds nothing.
+// folder) moves entry by entry. The empty folder left behind is given a few
+// seconds to be free (a console host outliving its tool for a moment): then
+// nothing is left. A program that keeps it for good keeps the whole
+// installation where it is: everything moves back.
 TEST(RemovalScript, MovesEntryByEntryWhenTheFolderCannotMove)
 {
-    const std::wstring dir = MakeInstallation(L"KqHeldFolder");
-    const std::wstring holderDir = ProgramFiles() + L"\\KqHolder";
-    PROCESS_INFORMATION holder = StartUninstaller(holderDir, L"KqFolderHolder", dir.c_str());
-    ASSERT_NE(nullptr, holder.hProcess);
-    const auto files = TreeSnapshot(dir);
+    for (const wchar_t* seconds : {L"3", L"60"})
+    {
+        const bool freed = seconds[0] == L'3';
+        SCOPED_TRACE(freed ? "the folder is free after three seconds" : "the folder stays in use");
+        const std::wstring dir = MakeInstallation(L"KqHeldFolder");
+        const std::wstring holderDir = ProgramFiles() + L"\\KqHolder";
+        PROCESS_INFORMATION holder = StartUninstaller(holderDir, L"KqFolderHolder", dir.c_str(), seconds);
+        ASSERT_NE(nullptr, holder.hProcess);
+        const auto files = TreeSnapshot(dir);
 
-    wchar_t aside[MAX_PATH] = L"";
-    EXPECT_TRUE(MoveInstallFolderAside(dir.c_str(), aside));
-    EXPECT_EQ(std::vector<std::wstring>{}, ListFolder(dir)) << "only the empty folder stays";
-    std::map<std::wstring, DWORD> moved;
-    for (const auto& entry : TreeSnapshot(aside))
-        moved[dir + entry.first.substr(wcslen(aside))] = entry.second;
-    EXPECT_EQ(files, moved);
-    EXPECT_EQ(RemovalHandOver::Removed, HandOverRemoval(aside, nullptr)) << "nothing of it runs";
-    EXPECT_FALSE(Exists(aside));
-    EndUninstaller(holder);
-    RemoveTree(dir);
-    RemoveTree(holderDir);
+        wchar_t aside[MAX_PATH] = L"";
+        EXPECT_EQ(freed, MoveInstallFolderAside(dir.c_str(), aside));
+        if (freed)
+        {
+            EXPECT_FALSE(Exists(dir)) << "not even the empty folder stays";
+            std::map<std::wstring, DWORD> moved;
+            for (const auto& entry : TreeSnapshot(aside))
+                moved[dir + entry.first.substr(wcslen(aside))] = entry.second;
+            EXPECT_EQ(files, moved);
+            EXPECT_EQ(RemovalHandOver::Removed, HandOverRemoval(aside, nullptr)) << "nothing of it runs";
+            EXPECT_FALSE(Exists(aside));
+        }
+        else
+        {
+            EXPECT_EQ(files, TreeSnapshot(dir)) << "everything is back";
+            EXPECT_TRUE(RemovalLeftovers(dir).empty()) << testing::PrintToString(RemovalLeftovers(dir));
+        }
+        EndUninstaller(holder);
+        RemoveTree(dir);
+        RemoveTree(holderDir);
+    }
 }
 
 // Windows cannot move a folder with a file in use below it, and a file that
@@ -363,11 +379,12 @@ TEST(RemovalScript, AFileThatCannotMoveKeepsTheInstallationWhole)
     EXPECT_EQ(files, TreeSnapshot(dir)) << "everything is back, the mark included";
     EXPECT_TRUE(RemovalLeftovers(dir).empty()) << testing::PrintToString(RemovalLeftovers(dir));
     CloseHandle(held);
-
-    // Once the file is free, a later uninstall finishes the work.
-    EXPECT_TRUE(MoveInstallFolderAside(dir.c_str(), aside));
-    EXPECT_EQ(RemovalHandOver::Removed, HandOverRemoval(aside, nullptr));
     EndUninstaller(holder);
+
+    // Once nothing holds it, a later uninstall finishes the work.
+    EXPECT_TRUE(MoveInstallFolderAside(dir.c_str(), aside));
+    EXPECT_FALSE(Exists(dir));
+    EXPECT_EQ(RemovalHandOver::Removed, HandOverRemoval(aside, nullptr));
     RemoveTree(dir);
     RemoveTree(holderDir);
 }

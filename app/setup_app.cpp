@@ -18,15 +18,17 @@
 const wchar_t kInstanceMutexName[] = L"Strandvue";
 
 const wchar_t kUsageText[] =
-    L"setup.exe [s | quiet] [delpkg] [log=<file>]\n"
+    L"setup.exe [s | quiet] [delpkg] [log=<file>] [norestart]\n"
     L"\n"
     L"s\tinstall without the wizard\n"
     L"quiet\tno window at all: the silent install, or with delpkg the silent uninstall\n"
     L"delpkg\tuninstall (the removal wizard)\n"
     L"log=<file>\tappend a log of this run to <file> (UTF-8)\n"
+    L"norestart\taccepted; setup never restarts the computer itself\n"
     L"/? or help\tshow this text\n"
     L"\n"
     L"Switches take any letter case, with or without a leading / or -.\n"
+    L"Any other word ends the run with 1639 before anything is changed.\n"
     L"\n"
     L"Exit codes of the silent runs:\n"
     L"0\tcomplete\n"
@@ -34,6 +36,7 @@ const wchar_t kUsageText[] =
     L"1605\tnothing installed to remove\n"
     L"1618\tanother setup is running\n"
     L"1622\tthe log file cannot be opened; nothing was changed\n"
+    L"1639\tan unknown switch; nothing was changed\n"
     L"3010\tcomplete; a restart finishes it";
 
 namespace {
@@ -119,6 +122,16 @@ void CSetupCommandLineInfo::ParseParam(const wchar_t* pszParam, BOOL, BOOL)
         m_bLog = 1;
         Compose(m_szLogFile, {pszParam + 4});
     }
+    else if (EqualsAsciiNoCase(pszParam, L"norestart"))
+    {
+        // Deployment tools pass it by habit; setup never restarts the
+        // machine itself, so it changes nothing.
+    }
+    else if (pszParam[0] != L'\0' && !m_bUnknown)
+    {
+        m_bUnknown = 1;
+        Compose(m_szUnknown, {pszParam});
+    }
 }
 
 RunMode ChooseRunMode(const CSetupCommandLineInfo& info)
@@ -151,6 +164,20 @@ BOOL CSetupApp::InitInstance()
     }
     LogStartUp();
     LogLine({L"Run mode: ", RunModeName(mode)});
+    if (cmdInfo.m_bUnknown)
+    {
+        // Before the instance guard and every change: a mistyped switch is
+        // no request to run some other mode. A windowless run shows nothing;
+        // a person gets the usage box.
+        const wchar_t* word = cmdInfo.m_szUnknown[0] != L'\0' ? cmdInfo.m_szUnknown : L"(too long to show)";
+        LogLine({L"Unknown switch \"", word, L"\": nothing is done (setup.exe /? lists the switches)."});
+        wchar_t text[2048];
+        if (mode != RunMode::SilentInstall && mode != RunMode::SilentUninstall &&
+            Compose(text, {L"Unknown switch \"", word, L"\".\n\n", kUsageText}))
+            MessageBoxW(nullptr, text, L"" SETUP_PRODUCT_NAME " Setup", MB_OK | MB_ICONWARNING);
+        m_nExitCode = kExitInvalidSwitch;
+        return FALSE;
+    }
 
     // 1. and 2. A second instance does nothing at all. One call both tests
     // and creates, so two setups started together cannot both pass: the

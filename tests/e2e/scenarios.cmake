@@ -28,10 +28,10 @@ add_wine_test(e2e.silent.win32.german_locale ARCH 32 VERSION winxp LOCALE de_DE 
 # the restart, the usage box.
 add_wine_test(e2e.admin.win64.nt6 ARCH 64 VERSION win7 PACKAGE ON
   ENV ${PKG} "E2E_INSTALL_DIR=C:\\Program Files (x86)\\QRT50X" E2E_WOW64=1 E2E_NT6=1
-  COMMAND ${E2E} --gtest_filter=AdminLog.*:RestartReplace.*)
+  COMMAND ${E2E} --gtest_filter=AdminLog.*:RestartReplace.*:Switches.*)
 add_wine_test(e2e.admin.win32.nt5 ARCH 32 VERSION winxp PACKAGE ON
   ENV ${PKG} "E2E_INSTALL_DIR=C:\\Program Files\\QRT50X" E2E_NT6=0
-  COMMAND ${E2E} --gtest_filter=AdminLog.*:RestartReplace.*)
+  COMMAND ${E2E} --gtest_filter=AdminLog.*:RestartReplace.*:Switches.*)
 
 # setup.exe started from a folder others can write to: planted libraries,
 # simultaneous starts, the working folder of what it starts. The wizard runs

@@ -82,6 +82,13 @@ void LogStartUp()
              Decimal(GetUserDefaultUILanguage(), number[6])});
 }
 
+// Why the wizard did not run, and what runs without a window instead.
+void LogWizardNotShown(bool uninstall, const wchar_t* reason)
+{
+    LogLine({L"The wizard cannot show its window: ", reason, L". Nothing was done; without a window run ",
+             uninstall ? L"setup.exe delpkg quiet." : L"setup.exe s."});
+}
+
 const wchar_t* RunModeName(RunMode mode)
 {
     switch (mode)
@@ -228,6 +235,8 @@ BOOL CSetupApp::InitInstance()
 
     // 7.
     ReadSetupConfig(moduleDir, m_config);
+    LogLine({L"Product: ", m_config.AppName, L" version ", m_config.Version, L", publisher ", m_config.CompanyName,
+             L" (setup.ini beside setup.exe)"});
     LogLine({L"Package folder: ", moduleDir});
     LogLine({L"Install folder: ", m_config.InstallPath[0] != L'\0' ? m_config.InstallPath
                                                                    : L"(none: setup.ini names no usable folder)"});
@@ -247,6 +256,18 @@ BOOL CSetupApp::InitInstance()
         m_nExitCode = RunSilentUninstall(m_config);
         if (m_nExitCode == kExitNothingInstalled)
             LogLine({L"Nothing to remove: no installation of this product in the install folder."});
+        return FALSE;
+    }
+
+    // A wizard nobody can see (a deployment tool's service session) would
+    // wait for ever; one that cannot make its window would end at once as
+    // if the user had cancelled. Either way the run did not do what it was
+    // asked: it says why and fails.
+    const bool uninstall = m_bUninstall != 0;
+    if (!HasUserDesktop())
+    {
+        LogWizardNotShown(uninstall, L"this process has no user's desktop (a service's session or window station)");
+        m_nExitCode = kExitInstallFailure;
         return FALSE;
     }
 
@@ -272,6 +293,17 @@ BOOL CSetupApp::InitInstance()
         m_pMainWnd = &dlg;
         INT_PTR result = dlg.DoModal();
         m_pMainWnd = nullptr;
+        if (dlg.CreateFailed())
+        {
+            wchar_t code[16];
+            wchar_t reason[256];
+            if (!Compose(reason, {L"the window could not be made (error ", Decimal(dlg.CreateError(), code),
+                                  L"): no desktop to show it on, such as a session without a display"}))
+                reason[0] = L'\0';
+            LogWizardNotShown(uninstall, reason);
+            m_nExitCode = kExitInstallFailure;
+            return FALSE;
+        }
         // Only a complete install starts the application: after a refusal
         // the install folder may hold another program of that name.
         if (result == IDOK && g_bLaunchApp && !m_bUninstall && dlg.InstallCompleted())

@@ -75,7 +75,8 @@ TEST_F(AdminLog, SilentRunsAppendWhatTheyDidAndWhy)
         {"a complete install", [&] { return package; }, L"s", 0,
          {"Setup Strandvue 1.0.0.0 started: ", "Windows ", nt6 ? "Windows 6." : "Windows 5.",
           wow64 ? ", 64-bit (setup runs under WOW64)" : ", 32-bit", "Languages: system ",
-          "Run mode: silent install", "Install folder: " + dirText, "The package check passed.",
+          "Run mode: silent install", "Product: Strandvue version 1.00.00, publisher Calverin",
+          "Install folder: " + dirText, "The package check passed.",
           "Copied " + dirText + "\\DORiveZavuv.exe", "Programs-list registration: done", "Shortcuts made.",
           "Exit code: 0"}},
         {"a broken package",
@@ -347,5 +348,57 @@ TEST_F(Switches, UnknownWordInAWindowlessRunChangesNothing)
         EXPECT_TRUE(HasLine(lines, std::string("Unknown switch \"") + c.word + "\": nothing is done"))
             << testing::PrintToString(lines);
         EXPECT_TRUE(HasLine(lines, "Exit code: 1639")) << testing::PrintToString(lines);
+    }
+}
+
+namespace {
+
+// Run without a display (tests/wine/run.sh --no-display): no window can be
+// made.
+class NoDesktop : public AdminLog
+{
+};
+
+}  // namespace
+
+// A wizard that cannot show its window fails with its reason in the log,
+// and changes nothing: neither a 0 that a deployment tool would take for an
+// install, nor a removal nobody confirmed.
+TEST_F(NoDesktop, WizardThatCannotShowItsWindowFailsAndSaysWhy)
+{
+    const struct { const char* what; bool installedFirst; const wchar_t* args; const char* instead; } cases[] = {
+        {"the install wizard", false, L"", "run setup.exe s."},
+        {"the uninstall wizard", true, L"delpkg", "run setup.exe delpkg quiet."},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Clean();
+        CreateDirectoryW(L"C:\\work", nullptr);
+        if (c.installedFirst)
+        {
+            ASSERT_EQ(0, Setup(package));
+        }
+        const std::wstring from = c.installedFirst ? dir + L"\\Uninstall" : package;
+        const std::wstring log = L"C:\\work\\wizard.log";
+        const auto before = DriveC();
+        std::vector<std::wstring> windows;
+        EXPECT_EQ(1603, RunWatchingWindows(L"\"" + from + L"\\setup.exe\" " + c.args + L" log=" + log, windows));
+        // Wine's own hidden helper windows (the input method's) may appear; nothing is shown.
+        EXPECT_TRUE(std::none_of(windows.begin(), windows.end(),
+                                 [](const std::wstring& w) { return w.size() >= 8 && w.substr(w.size() - 8) == L" visible"; }))
+            << testing::PrintToString(windows);
+        EXPECT_EQ(std::vector<std::wstring>{}, SnapshotChanges(before, DriveC()));
+        EXPECT_EQ(c.installedFirst, RegKeyExists(HKEY_LOCAL_MACHINE, base + L"Uninstall\\QRT50X", KEY_WOW64_64KEY));
+        std::string bytes;
+        ASSERT_TRUE(ReadBytes(log, bytes));
+        const auto lines = NewLines(bytes, 3);
+        for (const std::string& part :
+             {std::string("Product: Strandvue version 1.00.00, publisher Calverin"),
+              std::string("The wizard cannot show its window: "), std::string(c.instead),
+              std::string("Exit code: 1603")})
+        {
+            EXPECT_TRUE(HasLine(lines, part)) << "no line with: " << part << "\n" << testing::PrintToString(lines);
+        }
     }
 }

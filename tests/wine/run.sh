@@ -2,7 +2,7 @@
 # Runs a Windows program in a fresh copy of a template prefix: one scenario.
 # usage: run.sh [--arch 64|32] [--version winxp|win7|win10] [--locale ll_CC]
 #               [--user-locale ll_CC] [--dpi N] [--package DIR] [--program-files NAME]
-#               NAME -- PROGRAM [ARGS...]
+#               [--no-display] NAME -- PROGRAM [ARGS...]
 #   --version  the Windows version Wine reports to setup.exe and the tests
 #   --locale   system and user language (the locale must exist in $LOCPATH)
 #   --user-locale  with --locale: the user's own language and UI language
@@ -11,11 +11,13 @@
 #   --program-files  the system's Program Files folder is C:\NAME (a 32-bit
 #              prefix), as on a Windows installed in a language that names it
 #              so (German Windows XP: Programme)
+#   --no-display  the run has no display, as a machine or a session without
+#              a screen: Wine's desktop and every program start without one
 # Needs TEST_WINE_DIR (templates and scenarios) and DISPLAY for windows.
 set -euo pipefail
 source "$(dirname "$0")/../../scripts/common.sh"
 take_ctest_screen
-arch=64 version="" locale="" user_locale="" dpi="" package="" program_files=""
+arch=64 version="" locale="" user_locale="" dpi="" package="" program_files="" no_display=0
 while [ $# -gt 0 ]; do
   case $1 in
     --arch) arch=$2; shift 2 ;;
@@ -25,6 +27,7 @@ while [ $# -gt 0 ]; do
     --dpi) dpi=$2; shift 2 ;;
     --package) package=$2; shift 2 ;;
     --program-files) program_files=$2; shift 2 ;;
+    --no-display) no_display=1; shift ;;
     --) shift; break ;;
     *) name=$1; shift ;;
   esac
@@ -32,6 +35,7 @@ done
 : "${TEST_WINE_DIR:?}" "${name:?}"
 # Without a display FindWindowW sees no window of another process.
 : "${DISPLAY:?run the tests on a display: scripts/test.sh starts Xvfb}"
+[ $no_display -eq 0 ] || unset DISPLAY
 
 prefix=$TEST_WINE_DIR/scenarios/$name
 rm -rf "$prefix"

@@ -5,7 +5,8 @@
 # refused with what is wrong, and nothing is written.
 # usage: scripts/release.sh --out DIR [--payload DIR --ini FILE]
 #                           [--cert FILE.p12 --password-file FILE
-#                            [--sign-payload] [--timestamp URL]] [--no-build]
+#                            [--sign-payload] [--timestamp URL]]
+#                           [--download-url URL] [--no-build]
 #   --out DIR         the release folder to make (it must not exist yet); the
 #                     zip is DIR.zip
 #   --payload DIR     a vendor's own payload: the files of the Application
@@ -17,14 +18,17 @@
 #   --sign-payload    sign the payload's own programs too: the application,
 #                     mingwm10.dll and Zerbex.exe
 #   --timestamp URL   time-stamp every signature at this RFC 3161 server
+#   --download-url URL  where users will download the zip: writes the Windows
+#                     package manager's manifests of the release into
+#                     DIR.manifests
 #   --no-build        take the build folder as it is
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
-usage() { sed -n '6,20p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
+usage() { sed -n '6,24p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
 refuse() { echo "release: $*" >&2; echo "release: nothing was written" >&2; exit 1; }
 
-out="" payload="" ini="" cert="" password_file="" build_first=1 sign_payload=0 timestamp=""
+out="" payload="" ini="" cert="" password_file="" build_first=1 sign_payload=0 timestamp="" download_url=""
 while [ $# -gt 0 ]; do
   case $1 in
     --out) out=${2:?}; shift 2 ;;
@@ -34,6 +38,7 @@ while [ $# -gt 0 ]; do
     --password-file) password_file=${2:?}; shift 2 ;;
     --sign-payload) sign_payload=1; shift ;;
     --timestamp) timestamp=${2:?}; shift 2 ;;
+    --download-url) download_url=${2:?}; shift 2 ;;
     --no-build) build_first=0; shift ;;
     *) usage ;;
   esac
@@ -42,6 +47,7 @@ done
 out=$(realpath -m -- "$out")
 [ -e "$out" ] && refuse "$out exists already: name a new release folder"
 [ -e "$out.zip" ] && refuse "$out.zip exists already: name a new release folder"
+[ -z "$download_url" ] || [ ! -e "$out.manifests" ] || refuse "$out.manifests exists already: name a new release folder"
 [ -d "$(dirname -- "$out")" ] || refuse "the folder $(dirname -- "$out") does not exist"
 # The folder's name is the top folder of the zip that users unpack on Windows,
 # and an argument of the tools that make it: one that begins with a dash
@@ -61,6 +67,11 @@ name=$(basename -- "$out")
   || refuse "--sign-payload and --timestamp sign: they need --cert and --password-file"
 [ -z "$timestamp" ] || [[ $timestamp =~ ^https?://[^[:space:]]+$ ]] \
   || refuse "--timestamp takes the http:// or https:// address of a time-stamp server, not \"$timestamp\""
+# The package manager downloads the zip from this address and checks its hash.
+[ -z "$download_url" ] || { [[ $download_url =~ ^[Hh][Tt][Tt][Pp][Ss]?://[^[:space:]]+$ ]] && [ ${#download_url} -le 2048 ]; } \
+  || refuse "--download-url takes the http:// or https:// address the zip will be downloaded from, not \"$download_url\""
+[ -z "$download_url" ] || python3 -c 'import yaml' 2>/dev/null \
+  || refuse "the manifests need Python's yaml module (python3-yaml): run scripts/install-deps.sh"
 
 if [ $build_first -eq 1 ]; then
   "$root/scripts/install-deps.sh" >/dev/null
@@ -80,7 +91,7 @@ cleanup() {
   [ $own_server -eq 1 ] && wineserver -k 2>/dev/null
   [ -n "$child" ] && wait "$child" 2>/dev/null
   [ -n "$staging" ] && rm -rf -- "$staging"
-  if [ $publishing -eq 1 ] && [ $published -eq 0 ]; then rm -rf -- "$out" "$out.zip"; fi
+  if [ $publishing -eq 1 ] && [ $published -eq 0 ]; then rm -rf -- "$out" "$out.zip" "$out.manifests"; fi
   return 0
 }
 trap cleanup EXIT
@@ -217,11 +228,22 @@ mkdir -- "$staging/release"
 made=$staging/release/$name
 mv -T -- "$pkg" "$made"
 step tree zip "$made" "$name" "$made.zip" >"$staging/zip.txt" || refuse "$(cat "$staging/zip.txt")"
+# The package manager's manifests describe the zip just made: its hash, the
+# setup.exe inside it, the release that setup.ini names.
+if [ -n "$download_url" ]; then
+  mkdir -- "$staging/manifests"
+  python3 "$root/scripts/winget_manifests.py" "$made/setup.ini" "$made.zip" "$name" "$download_url" \
+    "$staging/manifests" >"$staging/manifests.txt" || refuse "$(cat "$staging/manifests.txt")"
+else
+  echo "release: no package-manager manifests: give --download-url URL, the address users will download the zip from" >&2
+fi
 [ -e "$out" ] || [ -e "$out.zip" ] && refuse "$out or $out.zip was made meanwhile by someone else"
 publishing=1
 mv -T -- "$made.zip" "$out.zip"
 mv -T -- "$made" "$out"
+[ -z "$download_url" ] || mv -T -- "$staging/manifests" "$out.manifests"
 published=1
 signed="setup.exe and the language libraries"
 [ $sign_payload -eq 1 ] && signed="$signed, the application, mingwm10.dll and Zerbex.exe"
 echo "release: $out and $out.zip ($([ -n "$cert" ] && echo "$signed signed${timestamp:+ and time-stamped}" || echo unsigned))"
+[ -z "$download_url" ] || echo "release: the package manager's manifests of $(cat "$staging/manifests.txt") in $out.manifests"

@@ -104,6 +104,20 @@ openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Release test signer
 openssl pkcs12 -export -inkey "$work/key.pem" -in "$work/cert.pem" -out "$work/cert.p12" \
   -passout "file:$work/password.txt"
 
+# A code-signing certificate from an authority of its own, which the vendor
+# release below trusts through SSL_CERT_FILE as the system's authorities.
+openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Release test authority" \
+  -addext "basicConstraints=critical,CA:true" -addext "keyUsage=critical,keyCertSign" \
+  -keyout "$work/ca.key" -out "$work/ca.pem" 2>/dev/null
+openssl req -newkey rsa:2048 -nodes -subj "/CN=Release test vendor" -keyout "$work/vendor.key" \
+  -out "$work/vendor.csr" 2>/dev/null
+printf 'keyUsage=critical,digitalSignature\nextendedKeyUsage=codeSigning\n' >"$work/vendor.ext"
+openssl x509 -req -in "$work/vendor.csr" -CA "$work/ca.pem" -CAkey "$work/ca.key" -CAcreateserial -days 2 \
+  -extfile "$work/vendor.ext" -out "$work/vendor.pem" 2>/dev/null
+openssl pkcs12 -export -inkey "$work/vendor.key" -in "$work/vendor.pem" -certfile "$work/ca.pem" \
+  -out "$work/vendor.p12" -passout "file:$work/password.txt"
+cat /etc/ssl/certs/ca-certificates.crt "$work/ca.pem" >"$work/vendor-authorities.pem"
+
 # A time-stamp server of its own, whose certificate the release command
 # trusts through OpenSSL's SSL_CERT_FILE, as it would trust a public one
 # through the system's authorities.
@@ -128,6 +142,9 @@ if ! SSL_CERT_FILE=$work/authorities.pem "$release_cmd" --no-build --out "$relea
   fail "the built package was not released"
 fi
 check_manifests "$release" "https://downloads.example.com/strandvue/signed.zip"
+# A self-signed certificate verifies only where it is trusted: said once, not a failure.
+[ "$(grep -c "chains to no root the system trusts" "$work/out.txt")" = 1 ] \
+  || fail "the self-signed certificate was not said once to chain to no trusted root: $(cat "$work/out.txt")"
 for file in "${signed[@]}"; do
   if osslsigncode verify -in "$release/$file" -CAfile "$work/cert.pem" -TSA-CAfile "$work/tsa/tsa.pem" \
      >"$work/verify.txt" 2>&1; then
@@ -356,14 +373,69 @@ for signal in TERM INT KILL; do
   fi
 done
 
+# ---- a setup.ini or payload file that is not a file of its own: a link
+# would ship what it names (a key beside it), a second name what another
+# folder changes; and a whole package given as the payload
+ln -s plain.ini "$work/linked.ini"
+run_case ini-link "linked.ini is a symbolic link (to plain.ini)" --payload "$payload" --ini "$work/linked.ini"
+mkdir "$work/folder.ini"
+run_case ini-folder "folder.ini is a folder" --payload "$payload" --ini "$work/folder.ini"
+mkfifo "$work/pipe.ini"
+run_case ini-pipe "pipe.ini is a named pipe" --payload "$payload" --ini "$work/pipe.ini"
+cp "$work/plain.ini" "$work/twice.ini" && ln "$work/twice.ini" "$work/twice-elsewhere.ini"
+run_case ini-hard-link "twice.ini has 2 names (hard links)" --payload "$payload" --ini "$work/twice.ini"
+break_payload none && ln "$work/broken-payload/Zerbex.exe" "$work/zerbex-elsewhere.exe"
+release_name=broken run_case payload-hard-link "the payload: Zerbex.exe has 2 names (hard links)" \
+  --payload "$work/broken-payload" --ini "$work/plain.ini"
+rm -f "$work/zerbex-elsewhere.exe"
+run_case whole-package "--payload takes the files that go into the package's Application folder" \
+  --payload "$build/package" --ini "$build/package/setup.ini"
+grep -qF -- "--payload $build/package/Application --ini $build/package/setup.ini" "$work/case.txt" \
+  || fail "whole-package: the message does not say what to give instead: $(cat "$work/case.txt")"
+
+# ---- names made by someone else while the release runs (here while it
+# waits for its first time stamp): refused, left as they are, and nothing of
+# the release is left
+for squatted in zip folder manifests; do
+  out=$work/squatted-$squatted
+  rm -f "$work/tsa/go"
+  SSL_CERT_FILE=$work/authorities.pem "$release_cmd" --no-build --out "$out" --payload "$payload" \
+    --ini "$work/plain.ini" --cert "$work/cert.p12" --password-file "$work/password.txt" \
+    --timestamp "${time_stamps}wait" --download-url https://downloads.example.com/x.zip >"$work/case.txt" 2>&1 </dev/null &
+  pid=$!
+  if ! read -r -t 300 event <&3 || [ "$event" != waiting ]; then
+    fail "squatted $squatted: the release never asked for a time stamp: $(cat "$work/case.txt")"
+    kill "$pid"; wait "$pid"; continue
+  fi
+  case $squatted in
+    zip) echo "someone else's" >"$out.zip"; squatter=$out.zip ;;
+    folder) mkdir "$out" && echo "someone else's" >"$out/notes.txt"; squatter=$out ;;
+    manifests) mkdir "$out.manifests" && echo "someone else's" >"$out.manifests/notes.txt"; squatter=$out.manifests ;;
+  esac
+  snapshot=$(find "$squatter" -printf '%p %s\n' -exec cat {} \; 2>/dev/null)
+  touch "$work/tsa/go"
+  status=0
+  wait "$pid" || status=$?
+  [ $status -eq 1 ] || fail "squatted $squatted: exit status $status, not 1: $(cat "$work/case.txt")"
+  grep -q "was made meanwhile by someone else" "$work/case.txt" || fail "squatted $squatted: $(cat "$work/case.txt")"
+  [ "$(find "$squatter" -printf '%p %s\n' -exec cat {} \; 2>/dev/null)" = "$snapshot" ] \
+    || fail "squatted $squatted: the other's $squatter was changed"
+  for name in "$out" "$out.zip" "$out.manifests"; do
+    [ "$name" = "$squatter" ] || [ ! -e "$name" ] || fail "squatted $squatted: $name was left"
+  done
+  ls "$work"/.squatted-* >/dev/null 2>&1 && fail "squatted $squatted: a temporary zip was left"
+  echo "refused: squatted $squatted: $(grep -m1 meanwhile "$work/case.txt")"
+done
+touch "$work/tsa/go"
+
 # ---- the same text in UTF-16 with its byte-order mark is accepted, from a
 # vendor's payload with names in other scripts and an empty folder; signed
 # without a time stamp, which the command says once
 mkdir "$payload/Leer" "$payload/Übersicht 管理"
 printf 'bytes \x00\xff\n' >"$payload/Übersicht 管理/Überblick.txt"
 ini_with AppName 'Strandvü' | utf16 >"$work/utf16.ini"
-if "$release_cmd" --no-build --out "$work/vendor" --payload "$payload" --ini "$work/utf16.ini" \
-   --cert "$work/cert.p12" --password-file "$work/password.txt" \
+if SSL_CERT_FILE=$work/vendor-authorities.pem "$release_cmd" --no-build --out "$work/vendor" --payload "$payload" \
+   --ini "$work/utf16.ini" --cert "$work/vendor.p12" --password-file "$work/password.txt" \
    --download-url "HTTPS://downloads.example.com/vendor.zip" >"$work/case.txt" 2>&1 </dev/null; then
   check_manifests "$work/vendor" "HTTPS://downloads.example.com/vendor.zip"
   cmp -s "$work/utf16.ini" "$work/vendor/setup.ini" || fail "the vendor's setup.ini was not shipped as given"
@@ -374,6 +446,8 @@ if "$release_cmd" --no-build --out "$work/vendor" --payload "$payload" --ini "$w
   zip_is_folder "$work/vendor.zip" "$work/vendor"
   [ "$(grep -c "no time stamp" "$work/case.txt")" = 1 ] \
     || fail "the release without --timestamp does not say once that the signatures expire: $(cat "$work/case.txt")"
+  grep -q "chains to no root" "$work/case.txt" \
+    && fail "a certificate from a trusted authority was said to chain to no trusted root: $(cat "$work/case.txt")"
 else
   fail "a UTF-16 setup.ini with a byte-order mark was refused: $(cat "$work/case.txt")"
 fi

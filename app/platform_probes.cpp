@@ -23,3 +23,23 @@ int IsWindowsNT6()
         return 0;
     return info.dwPlatformId == VER_PLATFORM_WIN32_NT && info.dwMajorVersion == 6 ? 1 : 0;
 }
+
+bool HasUserDesktop(HWINSTA station, DWORD sessionId, bool nt6)
+{
+    if (nt6 && sessionId == 0)
+        return false;
+    USEROBJECTFLAGS flags = {};
+    DWORD needed = 0;
+    if (station == nullptr || !GetUserObjectInformationW(station, UOI_FLAGS, &flags, sizeof(flags), &needed))
+        return true;
+    return (flags.dwFlags & WSF_VISIBLE) != 0;
+}
+
+bool HasUserDesktop()
+{
+    DWORD sessionId = 0;
+    // A session that cannot be told is not taken for session 0.
+    if (!ProcessIdToSessionId(GetCurrentProcessId(), &sessionId))
+        sessionId = 1;
+    return HasUserDesktop(GetProcessWindowStation(), sessionId, IsWindowsNT6() != 0);
+}

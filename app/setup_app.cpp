@@ -19,15 +19,17 @@
 const wchar_t kInstanceMutexName[] = L"Strandvue";
 
 const wchar_t kUsageText[] =
-    L"setup.exe [s | quiet] [delpkg] [log=<file>]\n"
+    L"setup.exe [s | quiet] [delpkg] [log=<file>] [norestart]\n"
     L"\n"
     L"s\tinstall without the wizard\n"
     L"quiet\tno window at all: the silent install, or with delpkg the silent uninstall\n"
     L"delpkg\tuninstall (the removal wizard)\n"
     L"log=<file>\tappend a log of this run to <file> (UTF-8)\n"
+    L"norestart\taccepted; setup never restarts the computer itself\n"
     L"/? or help\tshow this text\n"
     L"\n"
     L"Switches take any letter case, with or without a leading / or -.\n"
+    L"Any other word ends the run with 1639 before anything is changed.\n"
     L"\n"
     L"Exit codes of the silent runs:\n"
     L"0\tcomplete\n"
@@ -35,6 +37,7 @@ const wchar_t kUsageText[] =
     L"1605\tnothing installed to remove\n"
     L"1618\tanother setup is running\n"
     L"1622\tthe log file cannot be opened; nothing was changed\n"
+    L"1639\tan unknown switch; nothing was changed\n"
     L"3010\tcomplete; a restart finishes it";
 
 namespace {
@@ -80,6 +83,13 @@ void LogStartUp()
              Decimal(GetUserDefaultUILanguage(), number[6])});
 }
 
+// Why the wizard did not run, and what runs without a window instead.
+void LogWizardNotShown(bool uninstall, const wchar_t* reason)
+{
+    LogLine({L"The wizard cannot show its window: ", reason, L". Nothing was done; without a window run ",
+             uninstall ? L"setup.exe delpkg quiet." : L"setup.exe s."});
+}
+
 const wchar_t* RunModeName(RunMode mode)
 {
     switch (mode)
@@ -120,6 +130,16 @@ void CSetupCommandLineInfo::ParseParam(const wchar_t* pszParam, BOOL, BOOL)
         m_bLog = 1;
         Compose(m_szLogFile, {pszParam + 4});
     }
+    else if (EqualsAsciiNoCase(pszParam, L"norestart"))
+    {
+        // Deployment tools pass it by habit; setup never restarts the
+        // machine itself, so it changes nothing.
+    }
+    else if (pszParam[0] != L'\0' && !m_bUnknown)
+    {
+        m_bUnknown = 1;
+        Compose(m_szUnknown, {pszParam});
+    }
 }
 
 RunMode ChooseRunMode(const CSetupCommandLineInfo& info)
@@ -152,6 +172,20 @@ BOOL CSetupApp::InitInstance()
     }
     LogStartUp();
     LogLine({L"Run mode: ", RunModeName(mode)});
+    if (cmdInfo.m_bUnknown)
+    {
+        // Before the instance guard and every change: a mistyped switch is
+        // no request to run some other mode. A windowless run shows nothing;
+        // a person gets the usage box.
+        const wchar_t* word = cmdInfo.m_szUnknown[0] != L'\0' ? cmdInfo.m_szUnknown : L"(too long to show)";
+        LogLine({L"Unknown switch \"", word, L"\": nothing is done (setup.exe /? lists the switches)."});
+        wchar_t text[2048];
+        if (mode != RunMode::SilentInstall && mode != RunMode::SilentUninstall &&
+            Compose(text, {L"Unknown switch \"", word, L"\".\n\n", kUsageText}))
+            MessageBoxW(nullptr, text, L"" SETUP_PRODUCT_NAME " Setup", MB_OK | MB_ICONWARNING);
+        m_nExitCode = kExitInvalidSwitch;
+        return FALSE;
+    }
 
     // 1. and 2. A second instance does nothing at all. One call both tests
     // and creates, so two setups started together cannot both pass: the
@@ -202,6 +236,8 @@ BOOL CSetupApp::InitInstance()
 
     // 7.
     ReadSetupConfig(moduleDir, m_config);
+    LogLine({L"Product: ", m_config.AppName, L" version ", m_config.Version, L", publisher ", m_config.CompanyName,
+             L" (setup.ini beside setup.exe)"});
     LogLine({L"Package folder: ", moduleDir});
     LogLine({L"Install folder: ", m_config.InstallPath[0] != L'\0' ? m_config.InstallPath
                                                                    : L"(none: setup.ini names no usable folder)"});
@@ -232,6 +268,18 @@ BOOL CSetupApp::InitInstance()
         return FALSE;
     }
 
+    // A wizard nobody can see (a deployment tool's service session) would
+    // wait for ever; one that cannot make its window would end at once as
+    // if the user had cancelled. Either way the run did not do what it was
+    // asked: it says why and fails.
+    const bool uninstall = m_bUninstall != 0;
+    if (!HasUserDesktop())
+    {
+        LogWizardNotShown(uninstall, L"this process has no user's desktop (a service's session or window station)");
+        m_nExitCode = kExitInstallFailure;
+        return FALSE;
+    }
+
     // 9. Every text of the wizard comes from this library. Without one the
     // wizard cannot run: the program says so in its own English text and
     // the run ends as a failure, not as if the user had cancelled.
@@ -254,6 +302,17 @@ BOOL CSetupApp::InitInstance()
         m_pMainWnd = &dlg;
         INT_PTR result = dlg.DoModal();
         m_pMainWnd = nullptr;
+        if (dlg.CreateFailed())
+        {
+            wchar_t code[16];
+            wchar_t reason[256];
+            if (!Compose(reason, {L"the window could not be made (error ", Decimal(dlg.CreateError(), code),
+                                  L"): no desktop to show it on, such as a session without a display"}))
+                reason[0] = L'\0';
+            LogWizardNotShown(uninstall, reason);
+            m_nExitCode = kExitInstallFailure;
+            return FALSE;
+        }
         // Only a complete install starts the application: after a refusal
         // the install folder may hold another program of that name.
         if (result == IDOK && g_bLaunchApp && !m_bUninstall && dlg.InstallCompleted())

@@ -10,6 +10,7 @@ constexpr int kExitInstallFailure = 1603;    // ERROR_INSTALL_FAILURE
 constexpr int kExitNothingInstalled = 1605;  // ERROR_UNKNOWN_PRODUCT
 constexpr int kExitAlreadyRunning = 1618;    // ERROR_INSTALL_ALREADY_RUNNING
 constexpr int kExitLogNotOpened = 1622;      // ERROR_INSTALL_LOG_FAILURE
+constexpr int kExitInvalidSwitch = 1639;     // ERROR_INVALID_COMMAND_LINE
 constexpr int kExitRestartRequired = 3010;   // ERROR_SUCCESS_REBOOT_REQUIRED
 
 // The usage text of "/?": the switches and the exit codes.
@@ -19,8 +20,11 @@ extern const wchar_t kUsageText[];
 extern const wchar_t kInstanceMutexName[];
 
 // The switches of the command line: "delpkg" (uninstall), "s" (silent),
-// "quiet" (windowless), "log=<file>" (the setup log) and "?" or "help" (the
-// usage box), ignoring case; a leading "/" or "-" is taken off before.
+// "quiet" (windowless), "log=<file>" (the setup log), "?" or "help" (the
+// usage box) and "norestart" (understood; setup never restarts the machine
+// itself), ignoring case; a leading "/" or "-" is taken off before. Any
+// other word is kept as unknown: a mistyped switch must not run a mode the
+// caller did not ask for.
 class CSetupCommandLineInfo : public CCommandLineInfo
 {
 public:
@@ -34,6 +38,8 @@ public:
     int m_bHelp = 0;
     int m_bLog = 0;                       // "log=" was given
     wchar_t m_szLogFile[MAX_PATH] = L"";  // its file; empty when it does not fit
+    int m_bUnknown = 0;                   // a word that is no switch was given
+    wchar_t m_szUnknown[MAX_PATH] = L"";  // the first such word; empty when it does not fit
 };
 
 enum class RunMode { InstallWizard, UninstallWizard, SilentInstall, SilentUninstall };

@@ -113,7 +113,7 @@ def main():
         missing.append("silent install, second floor")
     met = None if None in (ours, floor2) else ours <= 1.4 * floor2
     row("silent install against the second floor", "ms", ours, peer, floor2, "<= 1.4 x second floor", met, runs=n,
-        note="second floor: the bare copy, the five Programs-list values, the Run value and the three "
+        note="second floor: the bare copy, the eleven Programs-list values, the Run value and the three "
              "shortcuts, through the same platform calls")
 
     # Uninstall.

@@ -2,6 +2,7 @@
 
 #include "config/compose.h"
 #include "config/process_flags.h"
+#include "engine/files.h"
 #include "engine/notices.h"
 #include "engine/process.h"
 
@@ -21,6 +22,51 @@ bool SetString(HKEY key, const wchar_t* name, const wchar_t* data)
 {
     DWORD bytes = static_cast<DWORD>((wcslen(data) + 1) * sizeof(wchar_t));
     return RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(data), bytes) == ERROR_SUCCESS;
+}
+
+bool SetDword(HKEY key, const wchar_t* name, DWORD data)
+{
+    return RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data), sizeof(data)) ==
+           ERROR_SUCCESS;
+}
+
+// Bytes of the files below folder. A link or junction is not followed: what
+// it names is not part of the installation.
+unsigned long long FolderBytes(const wchar_t* folder)
+{
+    unsigned long long total = 0;
+    ForEachEntry(folder, [&](const wchar_t* child, DWORD attributes) {
+        if (child == nullptr || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+            return true;
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        {
+            total += FolderBytes(child);
+            return true;
+        }
+        WIN32_FILE_ATTRIBUTE_DATA data;
+        if (GetFileAttributesExW(child, GetFileExInfoStandard, &data))
+            total += (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+        return true;
+    });
+    return total;
+}
+
+// The Programs list shows EstimatedSize in KB.
+DWORD FolderKilobytes(const wchar_t* folder)
+{
+    unsigned long long kb = (FolderBytes(folder) + 1023) / 1024;
+    return kb > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<DWORD>(kb);
+}
+
+// yyyymmdd of today's local date, as the Programs list reads InstallDate.
+void LocalDate(wchar_t (&date)[9])
+{
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    unsigned value = now.wYear * 10000u + now.wMonth * 100u + now.wDay;
+    for (int i = 7; i >= 0; --i, value /= 10)
+        date[i] = static_cast<wchar_t>(L'0' + value % 10);
+    date[8] = L'\0';
 }
 
 bool WriteRunValue(const SetupConfig& config)
@@ -48,10 +94,12 @@ bool WriteUninstallKey(const SetupConfig& config)
     wchar_t keyPath[kKeyChars];
     wchar_t uninstaller[MAX_PATH];
     wchar_t command[kKeyChars];
+    wchar_t quietCommand[kKeyChars];
     if (!IsPlainName(config.APPFolderName) ||
         !Compose(keyPath, {BasePath(), L"Uninstall\\", config.APPFolderName}) ||
         !Compose(uninstaller, {config.InstallPath, L"\\Uninstall\\setup.exe"}) ||
-        !ComposeCommandLine(command, uninstaller, L"delpkg"))
+        !ComposeCommandLine(command, uninstaller, L"delpkg") ||
+        !ComposeCommandLine(quietCommand, uninstaller, L"delpkg quiet"))
         return false;
 
     HKEY key = nullptr;
@@ -68,6 +116,7 @@ bool WriteUninstallKey(const SetupConfig& config)
         {L"DisplayVersion", config.Version, L"Fail to write the DisplayVersion registry key!"},
     };
     bool complete = true;
+    bool stopped = false;
     for (const auto& value : values)
     {
         if (SetString(key, value.name, value.data))
@@ -76,9 +125,34 @@ bool WriteUninstallKey(const SetupConfig& config)
         if (value.failure != nullptr)
         {
             ShowFailureMessage(value.failure);
+            stopped = true;
             break;
         }
     }
+
+    // What deployment tools and the Programs list read besides: the windowless
+    // uninstall, where and when it was installed, its size, and no Change or
+    // Repair button (both would only run the uninstaller). No message of
+    // their own: a failure makes the registration incomplete.
+    if (!stopped)
+    {
+        wchar_t date[9];
+        LocalDate(date);
+        const bool written[] = {
+            SetString(key, L"QuietUninstallString", quietCommand),
+            SetString(key, L"InstallLocation", config.InstallPath),
+            SetString(key, L"InstallDate", date),
+            SetDword(key, L"EstimatedSize", FolderKilobytes(config.InstallPath)),
+            SetDword(key, L"NoModify", 1),
+            SetDword(key, L"NoRepair", 1),
+        };
+        for (bool ok : written)
+            complete = complete && ok;
+    }
+    // On disk before the run reports success: a deployment tool may check
+    // the entry right after the exit code, or the machine may be turned off.
+    if (RegFlushKey(key) != ERROR_SUCCESS)
+        complete = false;
     RegCloseKey(key);
     return complete;
 }

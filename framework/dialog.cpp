@@ -56,8 +56,11 @@ INT_PTR CDialog::DoModal()
 
     HWND hOwner = OwnerWindow();
     bool ownerDisabled = hOwner != nullptr && ::IsWindowEnabled(hOwner) && !::EnableWindow(hOwner, FALSE);
+    ::SetLastError(ERROR_SUCCESS);
     HWND hWnd = ::CreateDialogParamW(AfxGetResourceHandle(), MAKEINTRESOURCEW(m_nIDTemplate), hOwner,
                                      &CDialog::DialogProc, reinterpret_cast<LPARAM>(this));
+    m_bCreateFailed = hWnd == nullptr;
+    m_dwCreateError = hWnd == nullptr ? ::GetLastError() : ERROR_SUCCESS;
     if (hWnd != nullptr && m_hWnd == hWnd)
     {
         if (!m_bEndModal && !::IsWindowVisible(hWnd))

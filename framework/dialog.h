@@ -44,6 +44,11 @@ public:
     // (IDOK from OnOK, IDCANCEL from OnCancel), or -1 when the dialog could
     // not be created or its controls could not be bound.
     virtual INT_PTR DoModal();
+    // After DoModal: true when the platform could not create the dialog's
+    // window (no desktop to make it on, a template that does not load), with
+    // the platform's error, which may be 0.
+    bool CreateFailed() const { return m_bCreateFailed; }
+    DWORD CreateError() const { return m_dwCreateError; }
     // Ends the modal loop with nResult; the window is destroyed when
     // DoModal returns.
     void EndDialog(int nResult);
@@ -78,4 +83,6 @@ private:
 
     int m_nModalResult = -1;
     bool m_bEndModal = false;
+    bool m_bCreateFailed = false;
+    DWORD m_dwCreateError = ERROR_SUCCESS;
 };

@@ -14,6 +14,7 @@ packages=(
   googletest
   nsis   # makensis, for the peer installer of the benchmarks
   osslsigncode openssl unzip   # the release command: signing; its test: certificates, time stamps, extracting the zip
+  python3-yaml python3-jsonschema   # the package-manager manifests of a release, and their check against the schemas
 )
 
 # Starts Wine's 32-bit loader, the program every 32-bit Windows process

@@ -5,7 +5,8 @@
 # refused with what is wrong, and nothing is written.
 # usage: scripts/release.sh --out DIR [--payload DIR --ini FILE]
 #                           [--cert FILE.p12 --password-file FILE
-#                            [--sign-payload] [--timestamp URL]] [--no-build]
+#                            [--sign-payload] [--timestamp URL]]
+#                           [--download-url URL] [--no-build]
 #   --out DIR         the release folder to make (it must not exist yet); the
 #                     zip is DIR.zip
 #   --payload DIR     a vendor's own payload: the files of the Application
@@ -17,14 +18,17 @@
 #   --sign-payload    sign the payload's own programs too: the application,
 #                     mingwm10.dll and Zerbex.exe
 #   --timestamp URL   time-stamp every signature at this RFC 3161 server
+#   --download-url URL  where users will download the zip: writes the Windows
+#                     package manager's manifests of the release into
+#                     DIR.manifests
 #   --no-build        take the build folder as it is
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
-usage() { sed -n '6,20p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
+usage() { sed -n '6,24p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
 refuse() { echo "release: $*" >&2; echo "release: nothing was written" >&2; exit 1; }
 
-out="" payload="" ini="" cert="" password_file="" build_first=1 sign_payload=0 timestamp=""
+out="" payload="" ini="" cert="" password_file="" build_first=1 sign_payload=0 timestamp="" download_url=""
 while [ $# -gt 0 ]; do
   case $1 in
     --out) out=${2:?}; shift 2 ;;
@@ -34,6 +38,7 @@ while [ $# -gt 0 ]; do
     --password-file) password_file=${2:?}; shift 2 ;;
     --sign-payload) sign_payload=1; shift ;;
     --timestamp) timestamp=${2:?}; shift 2 ;;
+    --download-url) download_url=${2:?}; shift 2 ;;
     --no-build) build_first=0; shift ;;
     *) usage ;;
   esac
@@ -42,6 +47,7 @@ done
 out=$(realpath -m -- "$out")
 [ -e "$out" ] && refuse "$out exists already: name a new release folder"
 [ -e "$out.zip" ] && refuse "$out.zip exists already: name a new release folder"
+[ -z "$download_url" ] || [ ! -e "$out.manifests" ] || refuse "$out.manifests exists already: name a new release folder"
 [ -d "$(dirname -- "$out")" ] || refuse "the folder $(dirname -- "$out") does not exist"
 # The folder's name is the top folder of the zip that users unpack on Windows,
 # and an argument of the tools that make it: one that begins with a dash
@@ -61,6 +67,11 @@ name=$(basename -- "$out")
   || refuse "--sign-payload and --timestamp sign: they need --cert and --password-file"
 [ -z "$timestamp" ] || [[ $timestamp =~ ^https?://[^[:space:]]+$ ]] \
   || refuse "--timestamp takes the http:// or https:// address of a time-stamp server, not \"$timestamp\""
+# The package manager downloads the zip from this address and checks its hash.
+[ -z "$download_url" ] || { [[ $download_url =~ ^[Hh][Tt][Tt][Pp][Ss]?://[^[:space:]]+$ ]] && [ ${#download_url} -le 2048 ]; } \
+  || refuse "--download-url takes the http:// or https:// address the zip will be downloaded from, not \"$download_url\""
+[ -z "$download_url" ] || python3 -c 'import yaml' 2>/dev/null \
+  || refuse "the manifests need Python's yaml module (python3-yaml): run scripts/install-deps.sh"
 
 if [ $build_first -eq 1 ]; then
   "$root/scripts/install-deps.sh" >/dev/null
@@ -73,14 +84,18 @@ checker=$build/tools/package_check.exe
 # moved to its place only once every check has passed. Every ending removes
 # it, a signal's too, and ends the step then running (the package check's
 # Wine server, a signature waiting for the time-stamp server).
-staging="" child="" own_server=0 publishing=0 published=0
+staging="" child="" own_server=0 publishing=0 published=0 zip_temp="" published_names=()
 cleanup() {
   set +e
   [ -n "$child" ] && kill "$child" 2>/dev/null
   [ $own_server -eq 1 ] && wineserver -k 2>/dev/null
   [ -n "$child" ] && wait "$child" 2>/dev/null
   [ -n "$staging" ] && rm -rf -- "$staging"
-  if [ $publishing -eq 1 ] && [ $published -eq 0 ]; then rm -rf -- "$out" "$out.zip"; fi
+  [ -n "$zip_temp" ] && rm -f -- "$zip_temp"
+  # Only what this release made: never a name someone else made meanwhile.
+  if [ $publishing -eq 1 ] && [ $published -eq 0 ]; then
+    for made_name in "${published_names[@]}"; do rm -rf -- "$made_name"; done
+  fi
   return 0
 }
 trap cleanup EXIT
@@ -98,6 +113,15 @@ step() {
   return $status
 }
 tree() { python3 "$root/scripts/release_tree.py" "$@"; }
+# Moves the staged folder's entries into the new folder made here; a folder
+# of that name made by someone else, or an entry put into it meanwhile, is
+# refused (mv -n never replaces; what it left behind shows it).
+publish_folder() {   # staged folder, new folder
+  mkdir -- "$2" 2>/dev/null || refuse "$2 was made meanwhile by someone else"
+  published_names+=("$2")
+  find "$1" -mindepth 1 -maxdepth 1 -exec mv -n -t "$2" -- {} +
+  rmdir -- "$1" 2>/dev/null || refuse "$2: a name in it was made meanwhile by someone else"
+}
 wine_path() { local path=${1//\//\\}; echo "Z:$path"; }
 
 # A release that could not clean up (killed outright, or its machine
@@ -111,19 +135,26 @@ staging=$(mktemp -d "$build/release-staging.$$.XXXXXX")
 pkg=$staging/package
 signed_files=(setup.exe setupENU.dll setupCHT.dll setupCHS.dll setupJPN.dll setupDEU.dll setupKOR.dll setupFRA.dll)
 # The zip stores what the folder holds: a symbolic link would ship what it
-# points to (a signing key beside the payload, or the whole disk), so
-# anything but files and folders is refused, before it is copied.
+# points to (a signing key beside the payload, or the whole disk), and a
+# hard link a file that its other name changes, so anything but folders and
+# files of one name is refused. Each entry is judged on what the copy opened,
+# so nothing swapped in after a check is copied.
 if [ -z "$payload" ]; then
   [ -d "$build/package" ] || refuse "no built package in $build/package: build first"
-  tree kinds "$build/package" >"$staging/kinds.txt" || refuse "$(cat "$staging/kinds.txt")"
-  cp -R -P -- "$build/package" "$pkg"
+  tree copy "$build/package" "$pkg" >"$staging/kinds.txt" || refuse "$(cat "$staging/kinds.txt")"
 else
   [ -d "$payload" ] || refuse "the payload folder $payload does not exist"
-  [ -f "$ini" ] || refuse "the file $ini does not exist"
-  tree kinds "$payload" >"$staging/kinds.txt" || refuse "the payload: $(cat "$staging/kinds.txt")"
-  mkdir -p "$pkg/Application"
-  cp -R -P -- "$payload"/. "$pkg/Application/"
-  cp -- "$ini" "$pkg/setup.ini"
+  [ -e "$ini" ] || [ -L "$ini" ] || refuse "the file $ini does not exist"
+  # A whole package given as the payload would ship a package inside the package.
+  if [ -d "$payload/Application" ] && { [ -e "$payload/setup.exe" ] || [ -e "$payload/setup.ini" ]; }; then
+    refuse "--payload takes the files that go into the package's Application folder (the program, mingwm10.dll," \
+      "Zerbex.exe, Translations/, Images/), and $payload is a whole package: give --payload $payload/Application" \
+      "--ini $payload/setup.ini"
+  fi
+  mkdir -- "$pkg"
+  tree copy "$payload" "$pkg/Application" >"$staging/kinds.txt" || refuse "the payload: $(cat "$staging/kinds.txt")"
+  tree copy-file "$ini" "$pkg/setup.ini" >"$staging/kinds.txt" \
+    || refuse "the setup.ini given with --ini: $(cat "$staging/kinds.txt"); give the file itself"
   cp -- "$build/setup.exe" "$pkg/"
   for file in "${signed_files[@]:1}"; do
     cp -- "$build/payload/$file" "$pkg/"
@@ -183,6 +214,17 @@ if [ -n "$cert" ]; then
   openssl pkcs12 -in "$cert" -passin "file:$password_file" -nokeys -out "$staging/chain.pem" 2>"$staging/openssl.txt" \
     || refuse "cannot open the certificate $cert with the password in $password_file: $(tail -n 1 "$staging/openssl.txt")"
   [ -f "$authorities" ] && cat -- "$authorities" >>"$staging/chain.pem"
+  # The check below trusts the certificate's own chain; Windows trusts only
+  # its roots. One that leads to none of the system's authorities (a
+  # self-signed one, a company's own authority) is said plainly, once.
+  openssl pkcs12 -in "$cert" -passin "file:$password_file" -nokeys -clcerts -out "$staging/signer.pem" 2>/dev/null
+  openssl pkcs12 -in "$cert" -passin "file:$password_file" -nokeys -cacerts -out "$staging/issuers.pem" 2>/dev/null
+  issuers=()
+  grep -q "BEGIN CERTIFICATE" "$staging/issuers.pem" && issuers=(-untrusted "$staging/issuers.pem")
+  if [ ! -f "$authorities" ] || ! openssl verify -CAfile "$authorities" "${issuers[@]}" "$staging/signer.pem" \
+       >/dev/null 2>&1; then
+    echo "release: the certificate \"$(openssl x509 -in "$staging/signer.pem" -noout -subject -nameopt oneline 2>/dev/null | sed 's/^subject= *//')\" chains to no root the system trusts (self-signed or a private authority): the signatures will verify only where that certificate is trusted" >&2
+  fi
   if [ $sign_payload -eq 1 ]; then
     program=$(cat "$staging/program.txt")
     signed_files+=("Application/$program" Application/mingwm10.dll Application/Zerbex.exe)
@@ -217,11 +259,34 @@ mkdir -- "$staging/release"
 made=$staging/release/$name
 mv -T -- "$pkg" "$made"
 step tree zip "$made" "$name" "$made.zip" >"$staging/zip.txt" || refuse "$(cat "$staging/zip.txt")"
-[ -e "$out" ] || [ -e "$out.zip" ] && refuse "$out or $out.zip was made meanwhile by someone else"
+# The package manager's manifests describe the zip just made: its hash, the
+# setup.exe inside it, the release that setup.ini names.
+if [ -n "$download_url" ]; then
+  mkdir -- "$staging/manifests"
+  python3 "$root/scripts/winget_manifests.py" "$made/setup.ini" "$made.zip" "$name" "$download_url" \
+    "$staging/manifests" >"$staging/manifests.txt" || refuse "$(cat "$staging/manifests.txt")"
+else
+  echo "release: no package-manager manifests: give --download-url URL, the address users will download the zip from" >&2
+fi
+# Published without a check that another program could overtake: each name
+# is made new (mkdir, ln), and a name someone made meanwhile is refused,
+# never written over or into.
 publishing=1
-mv -T -- "$made.zip" "$out.zip"
-mv -T -- "$made" "$out"
+zip_temp=$(mktemp -- "$(dirname -- "$out")/.$name.zip.XXXXXX")   # on the zip's own file system
+cp -- "$made.zip" "$zip_temp"
+if ! ln -- "$zip_temp" "$out.zip" 2>"$staging/ln.txt"; then
+  [ -e "$out.zip" ] && refuse "$out.zip was made meanwhile by someone else"
+  # A file system without hard links: a move that never replaces, then seen done.
+  mv -n -T -- "$zip_temp" "$out.zip"
+  [ ! -e "$zip_temp" ] || refuse "$out.zip was made meanwhile by someone else"
+fi
+published_names+=("$out.zip")
+rm -f -- "$zip_temp"
+zip_temp=""
+publish_folder "$made" "$out"
+[ -z "$download_url" ] || publish_folder "$staging/manifests" "$out.manifests"
 published=1
 signed="setup.exe and the language libraries"
 [ $sign_payload -eq 1 ] && signed="$signed, the application, mingwm10.dll and Zerbex.exe"
 echo "release: $out and $out.zip ($([ -n "$cert" ] && echo "$signed signed${timestamp:+ and time-stamped}" || echo unsigned))"
+[ -z "$download_url" ] || echo "release: the package manager's manifests of $(cat "$staging/manifests.txt") in $out.manifests"

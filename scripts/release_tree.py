@@ -3,6 +3,12 @@
 
   release_tree.py kinds DIR             every entry below DIR is a folder or a
                                         regular file; tells each other one
+  release_tree.py copy DIR NEW          copies DIR to the new folder NEW, each
+                                        entry judged as it is opened for the
+                                        copy: folders and regular files with
+                                        one name only (no link, no hard link)
+  release_tree.py copy-file FILE NEW    the same for one file, copied to the
+                                        new file NEW
   release_tree.py names DIR TOP LIST    the same, then writes to LIST the names
                                         the zip will store (TOP, TOP/..., each
                                         ended by a NUL byte) for the package
@@ -15,13 +21,14 @@ Names are taken as the bytes the file system holds: nothing is decoded
 before the package check has said that every name is UTF-8. Exits 1 with one
 line per problem.
 """
+import errno
 import os
 import stat
 import sys
 import zipfile
 
 KINDS = [(stat.S_ISLNK, "a symbolic link"), (stat.S_ISCHR, "a device file"), (stat.S_ISBLK, "a device file"),
-         (stat.S_ISFIFO, "a named pipe"), (stat.S_ISSOCK, "a socket")]
+         (stat.S_ISFIFO, "a named pipe"), (stat.S_ISSOCK, "a socket"), (stat.S_ISDIR, "a folder")]
 
 
 def shown(name):
@@ -51,15 +58,87 @@ def check_kinds(top):
         if stat.S_ISDIR(mode) or stat.S_ISREG(mode):
             entries.append((relative, stat.S_ISDIR(mode)))
             continue
-        kind = next((what for test, what in KINDS if test(mode)), "neither a file nor a folder")
-        if stat.S_ISLNK(mode):
-            kind += " (to %s)" % shown(os.readlink(os.path.join(top, relative)))
-        problems.append("%s is %s: a package holds only files and folders, which the zip stores as they are"
-                        % (shown(relative), kind))
+        problems.append(kind_problem(relative, status, lambda: os.readlink(os.path.join(top, relative))))
     if problems:
         print("\n".join(problems))
         sys.exit(1)
     return entries
+
+
+def kind_problem(relative, status, link_target):
+    """Why an entry that is neither a folder nor a regular file of one name cannot be shipped."""
+    mode = status.st_mode
+    if stat.S_ISREG(mode):
+        return ("%s has %d names (hard links): a package holds files of its own, not another name of a file "
+                "that may change elsewhere" % (shown(relative), status.st_nlink))
+    kind = next((what for test, what in KINDS if test(mode)), "neither a file nor a folder")
+    if stat.S_ISLNK(mode):
+        kind += " (to %s)" % shown(link_target())
+    return "%s is %s: a package holds only files and folders, which the zip stores as they are" % (shown(relative), kind)
+
+
+def open_entry(name, folder_fd=None):
+    """(descriptor, status) of an entry opened without following a link, or (None, lstat) when it cannot be."""
+    try:
+        descriptor = os.open(name, os.O_RDONLY | os.O_NOFOLLOW | os.O_NONBLOCK, dir_fd=folder_fd)
+    except OSError as error:
+        if error.errno not in (errno.ELOOP, errno.ENXIO, errno.EOPNOTSUPP):
+            raise
+        return None, os.lstat(name, dir_fd=folder_fd)
+    return descriptor, os.fstat(descriptor)
+
+
+def copy_open_file(descriptor, status, target):
+    """Copies the opened file into the new file target; the target is never an existing file."""
+    out = os.open(target, os.O_WRONLY | os.O_CREAT | os.O_EXCL | os.O_NOFOLLOW, stat.S_IMODE(status.st_mode) | 0o600)
+    with os.fdopen(descriptor, "rb", closefd=False) as source, os.fdopen(out, "wb") as copy:
+        while chunk := source.read(1 << 20):
+            copy.write(chunk)
+
+
+def copy_tree(top, new):
+    """Copies top into the new folder new. Each entry is judged on what was opened, not on a name
+    looked at before: a link or a second name put in place meanwhile is refused all the same."""
+    problems = []
+
+    def copy_folder(folder_fd, target, folder):
+        for name in sorted(os.fsencode(n) for n in os.listdir(folder_fd)):
+            relative = folder + b"/" + name if folder else name
+            descriptor, status = open_entry(name, folder_fd)
+            try:
+                if descriptor is not None and stat.S_ISDIR(status.st_mode):
+                    os.mkdir(os.path.join(target, name))
+                    copy_folder(descriptor, os.path.join(target, name), relative)
+                elif descriptor is not None and stat.S_ISREG(status.st_mode) and status.st_nlink == 1:
+                    copy_open_file(descriptor, status, os.path.join(target, name))
+                else:
+                    problems.append(kind_problem(relative, status, lambda: os.readlink(name, dir_fd=folder_fd)))
+            finally:
+                if descriptor is not None:
+                    os.close(descriptor)
+
+    top_fd = os.open(top, os.O_RDONLY | os.O_DIRECTORY)
+    try:
+        os.mkdir(new)
+        copy_folder(top_fd, new, b"")
+    finally:
+        os.close(top_fd)
+    if problems:
+        print("\n".join(problems))
+        sys.exit(1)
+
+
+def copy_file(path, new):
+    """Copies the file path to new, refusing a link, a second name or anything but a regular file."""
+    descriptor, status = open_entry(path)
+    try:
+        if descriptor is None or not stat.S_ISREG(status.st_mode) or status.st_nlink != 1:
+            print(kind_problem(path, status, lambda: os.readlink(path)))
+            sys.exit(1)
+        copy_open_file(descriptor, status, new)
+    finally:
+        if descriptor is not None:
+            os.close(descriptor)
 
 
 def read_file(path):
@@ -112,6 +191,10 @@ def main():
     command, args = sys.argv[1], [os.fsencode(a) for a in sys.argv[2:]]
     if command == "kinds" and len(args) == 1:
         check_kinds(args[0])
+    elif command == "copy" and len(args) == 2:
+        copy_tree(args[0], args[1])
+    elif command == "copy-file" and len(args) == 2:
+        copy_file(args[0], args[1])
     elif command == "names" and len(args) == 3:
         entries = check_kinds(args[0])
         with open(args[2], "wb") as names:

@@ -154,7 +154,13 @@ Outcome ReadOutcome(const Target& t)
     for (const std::wstring& name : RegValueNames(HKEY_LOCAL_MACHINE, t.UninstallKey(), KEY_WOW64_64KEY))
     {
         std::wstring data;
-        ReadRegString(HKEY_LOCAL_MACHINE, t.UninstallKey(), name, data, KEY_WOW64_64KEY);
+        DWORD number = 0;
+        // Each contender counts the size its own way (rounding): only its presence compares.
+        if (name == L"EstimatedSize")
+            data = L"(a size)";
+        else if (!ReadRegString(HKEY_LOCAL_MACHINE, t.UninstallKey(), name, data, KEY_WOW64_64KEY) &&
+                 ReadRegDword(HKEY_LOCAL_MACHINE, t.UninstallKey(), name, number, KEY_WOW64_64KEY))
+            data = L"DWORD " + std::to_wstring(number);
         o.entries[L"Uninstall key: " + name] = data;
     }
     std::wstring run;
@@ -336,8 +342,8 @@ void InstallFigure(const Options& opt, const Target& t, const BenchOutput& out, 
             else if (c.installs && !haveReference)
             {
                 // A reference that misses an entry would let both miss it.
-                if (o.entries.size() != 9)
-                    problem = L"expected 5 uninstall values, the Run value and 3 shortcuts, found " +
+                if (o.entries.size() != 15)
+                    problem = L"expected 11 uninstall values, the Run value and 3 shortcuts, found " +
                               std::to_wstring(o.entries.size());
                 reference = o.entries;
                 haveReference = true;

@@ -1,6 +1,6 @@
 // The second floor of the benchmark: the bare copy of the first floor plus
 // the least an installer of this payload must also leave behind, through the
-// same platform calls setup uses: the five Programs-list values, the Run
+// same platform calls setup uses: the Programs-list values, the Run
 // value (the benchmark runs as Windows XP) and the three shortcuts. No
 // configuration file, no checks, no service, no pauses.
 //
@@ -29,6 +29,40 @@ bool SetString(HKEY key, const wchar_t* name, const std::wstring& data)
                           static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
 }
 
+bool SetDword(HKEY key, const wchar_t* name, DWORD data)
+{
+    return RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data), sizeof(data)) ==
+           ERROR_SUCCESS;
+}
+
+// Kilobytes of the files below folder, as the Programs list shows a size.
+unsigned long long Bytes(const std::wstring& folder)
+{
+    unsigned long long total = 0;
+    WIN32_FIND_DATAW entry;
+    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE)
+        return 0;
+    do
+    {
+        const std::wstring name = entry.cFileName;
+        if (name == L"." || name == L"..")
+            continue;
+        total += (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                     ? Bytes(folder + L"\\" + name)
+                     : (static_cast<unsigned long long>(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow;
+    } while (FindNextFileW(search, &entry));
+    FindClose(search);
+    return total;
+}
+
+std::wstring Today()
+{
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    return std::to_wstring(now.wYear * 10000 + now.wMonth * 100 + now.wDay);
+}
+
 // A 32-bit program's keys go below Wow6432Node on 64-bit Windows by the
 // platform's own redirection.
 bool Register(const std::wstring& dir, const std::wstring& exe)
@@ -41,7 +75,11 @@ bool Register(const std::wstring& dir, const std::wstring& exe)
         return false;
     bool ok = SetString(key, L"UninstallString", L"\"" + uninstaller + L"\" delpkg") &&
               SetString(key, L"DisplayName", kAppName) && SetString(key, L"DisplayIcon", uninstaller) &&
-              SetString(key, L"Publisher", kPublisher) && SetString(key, L"DisplayVersion", kVersion);
+              SetString(key, L"Publisher", kPublisher) && SetString(key, L"DisplayVersion", kVersion) &&
+              SetString(key, L"QuietUninstallString", L"\"" + uninstaller + L"\" delpkg quiet") &&
+              SetString(key, L"InstallLocation", dir) && SetString(key, L"InstallDate", Today()) &&
+              SetDword(key, L"EstimatedSize", static_cast<DWORD>((Bytes(dir) + 1023) / 1024)) &&
+              SetDword(key, L"NoModify", 1) && SetDword(key, L"NoRepair", 1) && RegFlushKey(key) == ERROR_SUCCESS;
     RegCloseKey(key);
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, (base + L"Run").c_str(), 0, KEY_WRITE, &key) != ERROR_SUCCESS)
         return false;

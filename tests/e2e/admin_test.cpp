@@ -1,6 +1,7 @@
 // What a deployment tool and its administrator see of the real setup.exe:
 // the log of "log=<file>", files in use replaced at the next restart with
-// 3010, and the usage box of "/?" (see install_fixture.h).
+// 3010, the usage box of "/?", and what an unknown switch does (see
+// install_fixture.h).
 #include "tests/e2e/install_fixture.h"
 
 #include <functional>
@@ -74,7 +75,8 @@ TEST_F(AdminLog, SilentRunsAppendWhatTheyDidAndWhy)
         {"a complete install", [&] { return package; }, L"s", 0,
          {"Setup Strandvue 1.0.0.0 started: ", "Windows ", nt6 ? "Windows 6." : "Windows 5.",
           wow64 ? ", 64-bit (setup runs under WOW64)" : ", 32-bit", "Languages: system ",
-          "Run mode: silent install", "Install folder: " + dirText, "The package check passed.",
+          "Run mode: silent install", "Product: Strandvue version 1.00.00, publisher Calverin",
+          "Install folder: " + dirText, "The package check passed.",
           "Building the new release in ", "Copied DORiveZavuv.exe", "The new release is in place: " + dirText,
           "Programs-list registration: done", "Shortcuts made.",
           "Exit code: 0"}},
@@ -176,14 +178,24 @@ class UsageBox : public InstallFixture
 }  // namespace
 
 // The usage box: the switches and the exit codes, whatever else the command
-// line says, and nothing changed on the machine.
+// line says, and nothing changed on the machine. An unknown word in a run
+// with the wizard shows the same box, names the word, and ends with 1639.
 TEST_F(UsageBox, ChangesNothing)
 {
     const auto before = DriveC();
-    for (const wchar_t* args : {L"/?", L"-?", L"HELP", L"s /? log=C:\\usage.log", L"delpkg quiet help"})
+    const struct { const wchar_t* args; DWORD exitCode; const wchar_t* unknown; } cases[] = {
+        {L"/?", 0, nullptr},
+        {L"-?", 0, nullptr},
+        {L"HELP", 0, nullptr},
+        {L"s /? log=C:\\usage.log", 0, nullptr},
+        {L"delpkg quiet help", 0, nullptr},
+        {L"/silent", 1639, L"Unknown switch \"silent\""},
+        {L"delpkg /qn", 1639, L"Unknown switch \"qn\""},
+    };
+    for (const auto& c : cases)
     {
-        SCOPED_TRACE(testing::PrintToString(std::wstring(args)));
-        std::wstring line = L"\"" + package + L"\\setup.exe\" " + args;
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.args)));
+        std::wstring line = L"\"" + package + L"\\setup.exe\" " + c.args;
         STARTUPINFOW startup = {};
         startup.cb = sizeof(startup);
         PROCESS_INFORMATION process = {};
@@ -194,20 +206,140 @@ TEST_F(UsageBox, ChangesNothing)
         if (box != nullptr)
         {
             std::wstring text = WindowText(GetDlgItem(box, 0xFFFF));
-            for (const wchar_t* part : {L"log=<file>", L"delpkg", L"quiet", L"1603", L"1605", L"1618", L"1622",
-                                        L"3010"})
+            for (const wchar_t* part : {L"log=<file>", L"delpkg", L"quiet", L"norestart", L"1603", L"1605",
+                                        L"1618", L"1622", L"1639", L"3010"})
                 EXPECT_NE(std::wstring::npos, text.find(part)) << testing::PrintToString(part);
+            if (c.unknown != nullptr)
+            {
+                EXPECT_EQ(0u, text.find(c.unknown)) << testing::PrintToString(text);
+            }
             PostMessageW(box, WM_COMMAND, IDOK, 0);
         }
         EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process.hProcess, 30000));
         DWORD code = 1;
         GetExitCodeProcess(process.hProcess, &code);
-        EXPECT_EQ(0u, code);
+        EXPECT_EQ(c.exitCode, code);
         if (code == STILL_ACTIVE)
             TerminateProcess(process.hProcess, 1);
         CloseHandle(process.hThread);
         CloseHandle(process.hProcess);
         EXPECT_EQ(std::vector<std::wstring>{}, SnapshotChanges(before, DriveC()));
         EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, base + L"Uninstall\\QRT50X", KEY_WOW64_64KEY));
+    }
+}
+
+namespace {
+
+class Switches : public AdminLog
+{
+};
+
+}  // namespace
+
+// "norestart", which deployment tools add by habit, changes nothing: the
+// install and the quiet uninstall run as without it.
+TEST_F(Switches, NoRestartIsUnderstood)
+{
+    EXPECT_EQ(0, Setup(package, L"/S /norestart"));
+    ExpectInstalled(package);
+    ExpectRegistered();
+    EXPECT_EQ(0, Setup(dir + L"\\Uninstall", L"delpkg quiet -NoRestart"));
+    EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, base + L"Uninstall\\QRT50X", KEY_WOW64_64KEY));
+    EXPECT_TRUE(WaitRemovalDone(dir, 120000)) << testing::PrintToString(RemovalLeftovers(dir));
+    EXPECT_FALSE(Exists(dir));
+}
+
+// A mistyped switch in a windowless run: 1639 at once, no window, nothing
+// installed or removed, and the log names the word.
+TEST_F(Switches, UnknownWordInAWindowlessRunChangesNothing)
+{
+    const struct { const wchar_t* args; bool fromInstallation; const char* word; } cases[] = {
+        {L"s /qn", false, "qn"},
+        {L"/quiet -silent", false, "silent"},
+        {L"/S norestart /qb", false, "qb"},
+        {L"delpkg /qn quiet", true, "qn"},
+        {L"delpkg quiet /x", true, "x"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.args)));
+        Clean();
+        std::wstring from = package;
+        if (c.fromInstallation)
+        {
+            ASSERT_EQ(0, Setup(package));
+            from = dir + L"\\Uninstall";
+        }
+        CreateDirectoryW(L"C:\\work", nullptr);
+        const std::wstring log = L"C:\\work\\switch.log";
+        const auto before = DriveC();
+        std::vector<std::wstring> windows;
+        EXPECT_EQ(1639, RunWatchingWindows(L"\"" + from + L"\\setup.exe\" " + c.args + L" log=" + log, windows));
+        EXPECT_TRUE(windows.empty()) << testing::PrintToString(windows);
+        EXPECT_EQ(std::vector<std::wstring>{}, SnapshotChanges(before, DriveC()));
+        EXPECT_EQ(c.fromInstallation, RegKeyExists(HKEY_LOCAL_MACHINE, base + L"Uninstall\\QRT50X", KEY_WOW64_64KEY));
+        if (c.fromInstallation)
+        {
+            ExpectInstalled(package);
+            ExpectRegistered();
+        }
+        std::string bytes;
+        ASSERT_TRUE(ReadBytes(log, bytes));
+        const auto lines = NewLines(bytes, 3);
+        EXPECT_TRUE(HasLine(lines, std::string("Unknown switch \"") + c.word + "\": nothing is done"))
+            << testing::PrintToString(lines);
+        EXPECT_TRUE(HasLine(lines, "Exit code: 1639")) << testing::PrintToString(lines);
+    }
+}
+
+namespace {
+
+// Run without a display (tests/wine/run.sh --no-display): no window can be
+// made.
+class NoDesktop : public AdminLog
+{
+};
+
+}  // namespace
+
+// A wizard that cannot show its window fails with its reason in the log,
+// and changes nothing: neither a 0 that a deployment tool would take for an
+// install, nor a removal nobody confirmed.
+TEST_F(NoDesktop, WizardThatCannotShowItsWindowFailsAndSaysWhy)
+{
+    const struct { const char* what; bool installedFirst; const wchar_t* args; const char* instead; } cases[] = {
+        {"the install wizard", false, L"", "run setup.exe s."},
+        {"the uninstall wizard", true, L"delpkg", "run setup.exe delpkg quiet."},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Clean();
+        CreateDirectoryW(L"C:\\work", nullptr);
+        if (c.installedFirst)
+        {
+            ASSERT_EQ(0, Setup(package));
+        }
+        const std::wstring from = c.installedFirst ? dir + L"\\Uninstall" : package;
+        const std::wstring log = L"C:\\work\\wizard.log";
+        const auto before = DriveC();
+        std::vector<std::wstring> windows;
+        EXPECT_EQ(1603, RunWatchingWindows(L"\"" + from + L"\\setup.exe\" " + c.args + L" log=" + log, windows));
+        // Wine's own hidden helper windows (the input method's) may appear; nothing is shown.
+        EXPECT_TRUE(std::none_of(windows.begin(), windows.end(),
+                                 [](const std::wstring& w) { return w.size() >= 8 && w.substr(w.size() - 8) == L" visible"; }))
+            << testing::PrintToString(windows);
+        EXPECT_EQ(std::vector<std::wstring>{}, SnapshotChanges(before, DriveC()));
+        EXPECT_EQ(c.installedFirst, RegKeyExists(HKEY_LOCAL_MACHINE, base + L"Uninstall\\QRT50X", KEY_WOW64_64KEY));
+        std::string bytes;
+        ASSERT_TRUE(ReadBytes(log, bytes));
+        const auto lines = NewLines(bytes, 3);
+        for (const std::string& part :
+             {std::string("Product: Strandvue version 1.00.00, publisher Calverin"),
+              std::string("The wizard cannot show its window: "), std::string(c.instead),
+              std::string("Exit code: 1603")})
+        {
+            EXPECT_TRUE(HasLine(lines, part)) << "no line with: " << part << "\n" << testing::PrintToString(lines);
+        }
     }
 }

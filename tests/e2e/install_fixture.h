@@ -141,15 +141,19 @@ protected:
     void ExpectRegistered()
     {
         const std::wstring key = base + L"Uninstall\\QRT50X";
-        const std::vector<std::wstring> names = {L"DisplayIcon", L"DisplayName", L"DisplayVersion", L"Publisher",
-                                                 L"UninstallString"};
+        const std::vector<std::wstring> names = {L"DisplayIcon",  L"DisplayName",     L"DisplayVersion",
+                                                 L"EstimatedSize", L"InstallDate",    L"InstallLocation",
+                                                 L"NoModify",      L"NoRepair",        L"Publisher",
+                                                 L"QuietUninstallString", L"UninstallString"};
         EXPECT_EQ(names, RegValueNames(HKEY_LOCAL_MACHINE, key, KEY_WOW64_64KEY)) << key;
         const struct { const wchar_t* name; std::wstring data; } values[] = {
             {L"UninstallString", L"\"" + dir + L"\\Uninstall\\setup.exe\" delpkg"},
+            {L"QuietUninstallString", L"\"" + dir + L"\\Uninstall\\setup.exe\" delpkg quiet"},
             {L"DisplayName", L"Strandvue"},
             {L"DisplayIcon", dir + L"\\Uninstall\\setup.exe"},
             {L"Publisher", L"Calverin"},
             {L"DisplayVersion", L"1.00.00"},
+            {L"InstallLocation", dir},
         };
         for (const auto& v : values)
         {
@@ -157,6 +161,23 @@ protected:
             EXPECT_TRUE(ReadRegString(HKEY_LOCAL_MACHINE, key, v.name, data, KEY_WOW64_64KEY)) << v.name;
             EXPECT_EQ(v.data, data) << v.name;
         }
+        // Today's local date, or yesterday's when the install ran before midnight.
+        std::wstring date;
+        EXPECT_TRUE(ReadRegString(HKEY_LOCAL_MACHINE, key, L"InstallDate", date, KEY_WOW64_64KEY));
+        EXPECT_TRUE(date == LocalDate(0) || date == LocalDate(1)) << "InstallDate " << date << ", today "
+                                                                  << LocalDate(0);
+        for (const wchar_t* flag : {L"NoModify", L"NoRepair"})
+        {
+            DWORD value = 0;
+            EXPECT_TRUE(ReadRegDword(HKEY_LOCAL_MACHINE, key, flag, value, KEY_WOW64_64KEY)) << flag;
+            EXPECT_EQ(1u, value) << flag;
+        }
+        // The size the Programs list shows, against the folder's real one.
+        DWORD kb = 0;
+        EXPECT_TRUE(ReadRegDword(HKEY_LOCAL_MACHINE, key, L"EstimatedSize", kb, KEY_WOW64_64KEY));
+        const double real = static_cast<double>(FolderBytes(dir)) / 1024;
+        EXPECT_GT(real, 100.0) << "the install folder is nearly empty";
+        EXPECT_NEAR(real, static_cast<double>(kb), real * 0.03) << "EstimatedSize " << kb << " KB";
         if (wow64)
         {
             EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE,
@@ -232,6 +253,44 @@ protected:
             folders.push_back(folder);
         }
         return folders;
+    }
+
+    // Bytes of the files below folder, links not followed.
+    static unsigned long long FolderBytes(const std::wstring& folder)
+    {
+        unsigned long long total = 0;
+        WIN32_FIND_DATAW entry;
+        HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &entry);
+        if (search == INVALID_HANDLE_VALUE)
+            return 0;
+        do
+        {
+            std::wstring name = entry.cFileName;
+            if (name == L"." || name == L".." || (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+                continue;
+            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                total += FolderBytes(folder + L"\\" + name);
+            else
+                total += (static_cast<unsigned long long>(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow;
+        } while (FindNextFileW(search, &entry));
+        FindClose(search);
+        return total;
+    }
+
+    // yyyymmdd of the local date daysAgo days before now.
+    static std::wstring LocalDate(int daysAgo)
+    {
+        FILETIME now;
+        GetSystemTimeAsFileTime(&now);
+        ULARGE_INTEGER t = {{now.dwLowDateTime, now.dwHighDateTime}};
+        t.QuadPart -= static_cast<ULONGLONG>(daysAgo) * 24 * 3600 * 10000000ULL;
+        FILETIME utc = {t.LowPart, t.HighPart}, local;
+        SYSTEMTIME st;
+        FileTimeToLocalFileTime(&utc, &local);
+        FileTimeToSystemTime(&local, &st);
+        wchar_t text[16];
+        swprintf(text, 16, L"%04u%02u%02u", st.wYear, st.wMonth, st.wDay);
+        return text;
     }
 
     std::wstring package;

@@ -63,10 +63,19 @@ add_wine_test(e2e.upgrade.small_disk.win32.nt5 ARCH 32 VERSION winxp PACKAGE ON 
 # What an administrator's deployment sees: the log, the usage box.
 add_wine_test(e2e.admin.win64.nt6 ARCH 64 VERSION win7 PACKAGE ON
   ENV ${PKG} "E2E_INSTALL_DIR=C:\\Program Files (x86)\\QRT50X" E2E_WOW64=1 E2E_NT6=1
-  COMMAND ${E2E} --gtest_filter=AdminLog.*:UsageBox.*)
+  COMMAND ${E2E} --gtest_filter=AdminLog.*:UsageBox.*:Switches.*)
 add_wine_test(e2e.admin.win32.nt5 ARCH 32 VERSION winxp PACKAGE ON
   ENV ${PKG} "E2E_INSTALL_DIR=C:\\Program Files\\QRT50X" E2E_NT6=0
-  COMMAND ${E2E} --gtest_filter=AdminLog.*:UsageBox.*)
+  COMMAND ${E2E} --gtest_filter=AdminLog.*:UsageBox.*:Switches.*)
+
+# No screen (a machine or a session without one, as a deployment tool's):
+# the scenario runs without a display, and the wizards cannot show a window.
+add_wine_test(e2e.no_desktop.win64.nt6 ARCH 64 VERSION win7 PACKAGE ON NO_DISPLAY
+  ENV ${PKG} "E2E_INSTALL_DIR=C:\\Program Files (x86)\\QRT50X" E2E_WOW64=1 E2E_NT6=1
+  COMMAND ${E2E} --gtest_filter=NoDesktop.*)
+add_wine_test(e2e.no_desktop.win32.nt5 ARCH 32 VERSION winxp PACKAGE ON NO_DISPLAY
+  ENV ${PKG} "E2E_INSTALL_DIR=C:\\Program Files\\QRT50X" E2E_NT6=0
+  COMMAND ${E2E} --gtest_filter=NoDesktop.*)
 
 # setup.exe started from a folder others can write to: planted libraries,
 # simultaneous starts, the working folder of what it starts. The wizard runs

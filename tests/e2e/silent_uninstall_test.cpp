@@ -115,6 +115,24 @@ TEST_F(SilentUninstall, RemovesTheInstallationWithoutAWindow)
     EXPECT_EQ(rootBefore, ListFolder(L"C:"));
 }
 
+// A deployment tool reads QuietUninstallString and runs it as it stands,
+// without adding anything: no window, 0, and nothing of the product left.
+TEST_F(SilentUninstall, QuietUninstallStringAsADeploymentToolRunsIt)
+{
+    const auto before = DriveC();
+    ASSERT_EQ(0, Setup(package));
+    ExpectService();
+    std::wstring command;
+    ASSERT_TRUE(ReadRegString(HKEY_LOCAL_MACHINE, base + L"Uninstall\\QRT50X", L"QuietUninstallString", command,
+                              KEY_WOW64_64KEY));
+
+    ExpectWindowless(command, 0);
+    ExpectNothingRegistered();
+    EXPECT_TRUE(WaitRemovalDone(dir, 120000)) << testing::PrintToString(RemovalLeftovers(dir));
+    EXPECT_FALSE(Exists(dir));
+    EXPECT_EQ(std::vector<std::wstring>{}, SnapshotChanges(before, DriveC()));
+}
+
 TEST_F(SilentUninstall, AnotherSetupRunningChangesNothing)
 {
     ASSERT_EQ(0, Setup(package));

@@ -33,12 +33,90 @@ zip_is_folder() {   # zip, folder
   [ "$(ls -A "$into")" = "$(basename "$2")" ] || fail "$1 holds more than its top folder: $(ls -A "$into")"
 }
 
+# The package manager's manifests written beside a release: each names its
+# schema in its first line and passes it (the published JSON schemas), the
+# hash is the zip's, the nested setup.exe is in the zip, and the version and
+# the Programs-list entry are setup.ini's.
+schemas=$src/../shared/winget-schemas/1.10.0
+check_manifests() {   # release folder, download URL
+  local out=$1 url=$2
+  [ -d "$out.manifests" ] || { fail "$out: no manifests beside the zip"; return; }
+  unzip -Z1 "$out.zip" >"$work/zip-names.txt"
+  python3 - "$out.manifests" "$out.zip" "$out/setup.ini" "$schemas" "$url" "$work/zip-names.txt" \
+    >"$work/manifests-check.txt" 2>&1 <<'PY' || fail "$out.manifests: $(cat "$work/manifests-check.txt")"
+import configparser, hashlib, json, os, sys
+import jsonschema, yaml
+folder, zip_path, ini_path, schemas, url, names_path = sys.argv[1:]
+data = open(ini_path, "rb").read()
+ini = configparser.ConfigParser(strict=False, interpolation=None)
+ini.read_string(data[2:].decode("utf-16-le") if data.startswith(b"\xff\xfe") else data.decode("ascii"))
+startup, custom = ini["Startup"], ini["Customized_Setting"]
+problems, manifests = [], {}
+for name in sorted(os.listdir(folder)):
+    text = open(os.path.join(folder, name), encoding="utf-8").read()
+    manifest = yaml.safe_load(text)
+    kind = manifest.get("ManifestType")
+    first = text.split("\n", 1)[0]
+    if first != "# yaml-language-server: $schema=https://aka.ms/winget-manifest.%s.1.10.0.schema.json" % kind:
+        problems.append("%s: first line %r" % (name, first))
+    schema = json.load(open(os.path.join(schemas, "manifest.%s.1.10.0.json" % kind)))
+    problems += ["%s: %s" % (name, e.message) for e in jsonschema.Draft7Validator(schema).iter_errors(manifest)]
+    manifests[kind] = manifest
+if sorted(manifests) != ["defaultLocale", "installer", "version"]:
+    problems.append("the set is %s" % sorted(manifests))
+else:
+    installer, locale = manifests["installer"], manifests["defaultLocale"]
+    entry = installer["AppsAndFeaturesEntries"][0]
+    got = installer["Installers"][0]
+    expected = {
+        "version": (startup["Version"], {m["PackageVersion"] for m in manifests.values()}.pop(),
+                    len({m["PackageVersion"] for m in manifests.values()})),
+        "hash": (hashlib.sha256(open(zip_path, "rb").read()).hexdigest().upper(), got["InstallerSha256"].upper()),
+        "url": (url, got["InstallerUrl"]),
+        "entry": ((startup["AppName"], startup["CompanyName"], startup["Version"], custom["APPFolderName"]),
+                  (entry["DisplayName"], entry["Publisher"], entry["DisplayVersion"], entry["ProductCode"])),
+        "locale": ((startup["AppName"], startup["CompanyName"]), (locale["PackageName"], locale["Publisher"])),
+        "switches": (("s", '"log=<LOGPATH>"', "machine", "install"),
+                     (installer["InstallerSwitches"]["Silent"], installer["InstallerSwitches"]["Log"],
+                      installer["Scope"], installer["UpgradeBehavior"])),
+        "codes": ({1603, 1618, 1622, 1639, 3010}, {c["InstallerReturnCode"] for c in installer["ExpectedReturnCodes"]}),
+    }
+    for what, pair in expected.items():
+        if what == "version":
+            if pair[0] != pair[1] or pair[2] != 1:
+                problems.append("version: setup.ini says %r, the manifests %r" % (pair[0], pair[1]))
+        elif pair[0] != pair[1]:
+            problems.append("%s: expected %r, found %r" % (what, pair[0], pair[1]))
+    nested = [f["RelativeFilePath"].replace("\\", "/") for f in installer["NestedInstallerFiles"]]
+    zip_names = open(names_path, encoding="utf-8").read().splitlines()
+    if not nested or not nested[0].endswith("/setup.exe") or nested[0] not in zip_names:
+        problems.append("the nested installer %s is not in the zip" % nested)
+print("; ".join(problems) if problems else "manifests: valid")
+sys.exit(1 if problems else 0)
+PY
+  echo "$(cat "$work/manifests-check.txt"): $out.manifests"
+}
+
 # A code-signing certificate that lives as long as this test.
 printf 'pass word\n' >"$work/password.txt"
 openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Release test signer" \
   -addext "extendedKeyUsage=codeSigning" -keyout "$work/key.pem" -out "$work/cert.pem" 2>/dev/null
 openssl pkcs12 -export -inkey "$work/key.pem" -in "$work/cert.pem" -out "$work/cert.p12" \
   -passout "file:$work/password.txt"
+
+# A code-signing certificate from an authority of its own, which the vendor
+# release below trusts through SSL_CERT_FILE as the system's authorities.
+openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Release test authority" \
+  -addext "basicConstraints=critical,CA:true" -addext "keyUsage=critical,keyCertSign" \
+  -keyout "$work/ca.key" -out "$work/ca.pem" 2>/dev/null
+openssl req -newkey rsa:2048 -nodes -subj "/CN=Release test vendor" -keyout "$work/vendor.key" \
+  -out "$work/vendor.csr" 2>/dev/null
+printf 'keyUsage=critical,digitalSignature\nextendedKeyUsage=codeSigning\n' >"$work/vendor.ext"
+openssl x509 -req -in "$work/vendor.csr" -CA "$work/ca.pem" -CAkey "$work/ca.key" -CAcreateserial -days 2 \
+  -extfile "$work/vendor.ext" -out "$work/vendor.pem" 2>/dev/null
+openssl pkcs12 -export -inkey "$work/vendor.key" -in "$work/vendor.pem" -certfile "$work/ca.pem" \
+  -out "$work/vendor.p12" -passout "file:$work/password.txt"
+cat /etc/ssl/certs/ca-certificates.crt "$work/ca.pem" >"$work/vendor-authorities.pem"
 
 # A time-stamp server of its own, whose certificate the release command
 # trusts through OpenSSL's SSL_CERT_FILE, as it would trust a public one
@@ -55,13 +133,18 @@ read -r -t 60 port <&3 || { echo "FAIL: the time-stamp server did not start" >&2
 time_stamps=http://127.0.0.1:$port/
 
 # ---- the built package, its own programs too, signed and time-stamped
-rm -rf "$release" "$release.zip"
+rm -rf "$release" "$release.zip" "$release.manifests"
 mkdir -p "$(dirname "$release")"
 if ! SSL_CERT_FILE=$work/authorities.pem "$release_cmd" --no-build --out "$release" --cert "$work/cert.p12" \
-     --password-file "$work/password.txt" --sign-payload --timestamp "$time_stamps" >"$work/out.txt" 2>&1; then
+     --password-file "$work/password.txt" --sign-payload --timestamp "$time_stamps" \
+     --download-url "https://downloads.example.com/strandvue/signed.zip" >"$work/out.txt" 2>&1; then
   cat "$work/out.txt" >&2
   fail "the built package was not released"
 fi
+check_manifests "$release" "https://downloads.example.com/strandvue/signed.zip"
+# A self-signed certificate verifies only where it is trusted: said once, not a failure.
+[ "$(grep -c "chains to no root the system trusts" "$work/out.txt")" = 1 ] \
+  || fail "the self-signed certificate was not said once to chain to no trusted root: $(cat "$work/out.txt")"
 for file in "${signed[@]}"; do
   if osslsigncode verify -in "$release/$file" -CAfile "$work/cert.pem" -TSA-CAfile "$work/tsa/tsa.pem" \
      >"$work/verify.txt" 2>&1; then
@@ -156,6 +239,10 @@ run_case "unsafe-folder-name-superscript" "APPFolderName" --payload "$payload" -
 ini_with APPFolderName "$(printf 'L%.0s' $(seq 203))" >"$work/longest.ini"
 "$release_cmd" --no-build --out "$work/longest" --payload "$payload" --ini "$work/longest.ini" >"$work/case.txt" 2>&1 \
   || fail "a 203-character APPFolderName was refused: $(cat "$work/case.txt")"
+# Without a download address no manifest is written, and the command says why once.
+[ "$(grep -c "no package-manager manifests: give --download-url" "$work/case.txt")" = 1 ] \
+  || fail "a release without --download-url does not say once why it writes no manifests: $(cat "$work/case.txt")"
+[ -e "$work/longest.manifests" ] && fail "manifests were written without --download-url"
 ini_with APPFileName '..\DORiveZavuv.exe' >"$work/unsafe.ini"
 run_case unsafe-program-name "APPFileName" --payload "$payload" --ini "$work/unsafe.ini"
 ini_with AppName 'Strandvü' >"$work/utf8.ini"
@@ -164,6 +251,12 @@ ini_with AppName 'Strandvü' | iconv -f UTF-8 -t CP1252 >"$work/ansi.ini"
 run_case ansi-ini "save as UTF-16 with a byte-order mark" --payload "$payload" --ini "$work/ansi.ini"
 run_case wrong-password "password" --payload "$payload" --ini "$work/plain.ini" \
   --cert "$work/cert.p12" --password-file "$work/key.pem"
+run_case download-url-ftp "--download-url takes the http:// or https:// address" --payload "$payload" \
+  --ini "$work/plain.ini" --download-url ftp://downloads.example.com/x.zip
+ini_with Version '1.0/beta' >"$work/version.ini"
+release_name=bad-version run_case manifest-version "is no version the package manager accepts" --payload "$payload" \
+  --ini "$work/version.ini" --download-url https://downloads.example.com/x.zip
+[ -e "$work/bad-version.manifests" ] && fail "manifest-version: the manifests were written"
 run_case 'name\..\..' "not a plain name" --payload "$payload" --ini "$work/plain.ini"
 run_case 'name:stream' "not a plain name" --payload "$payload" --ini "$work/plain.ini"
 mkdir "$work/existing"
@@ -280,14 +373,71 @@ for signal in TERM INT KILL; do
   fi
 done
 
+# ---- a setup.ini or payload file that is not a file of its own: a link
+# would ship what it names (a key beside it), a second name what another
+# folder changes; and a whole package given as the payload
+ln -s plain.ini "$work/linked.ini"
+run_case ini-link "linked.ini is a symbolic link (to plain.ini)" --payload "$payload" --ini "$work/linked.ini"
+mkdir "$work/folder.ini"
+run_case ini-folder "folder.ini is a folder" --payload "$payload" --ini "$work/folder.ini"
+mkfifo "$work/pipe.ini"
+run_case ini-pipe "pipe.ini is a named pipe" --payload "$payload" --ini "$work/pipe.ini"
+cp "$work/plain.ini" "$work/twice.ini" && ln "$work/twice.ini" "$work/twice-elsewhere.ini"
+run_case ini-hard-link "twice.ini has 2 names (hard links)" --payload "$payload" --ini "$work/twice.ini"
+break_payload none && ln "$work/broken-payload/Zerbex.exe" "$work/zerbex-elsewhere.exe"
+release_name=broken run_case payload-hard-link "the payload: Zerbex.exe has 2 names (hard links)" \
+  --payload "$work/broken-payload" --ini "$work/plain.ini"
+rm -f "$work/zerbex-elsewhere.exe"
+run_case whole-package "--payload takes the files that go into the package's Application folder" \
+  --payload "$build/package" --ini "$build/package/setup.ini"
+grep -qF -- "--payload $build/package/Application --ini $build/package/setup.ini" "$work/case.txt" \
+  || fail "whole-package: the message does not say what to give instead: $(cat "$work/case.txt")"
+
+# ---- names made by someone else while the release runs (here while it
+# waits for its first time stamp): refused, left as they are, and nothing of
+# the release is left
+for squatted in zip folder manifests; do
+  out=$work/squatted-$squatted
+  rm -f "$work/tsa/go"
+  SSL_CERT_FILE=$work/authorities.pem "$release_cmd" --no-build --out "$out" --payload "$payload" \
+    --ini "$work/plain.ini" --cert "$work/cert.p12" --password-file "$work/password.txt" \
+    --timestamp "${time_stamps}wait" --download-url https://downloads.example.com/x.zip >"$work/case.txt" 2>&1 </dev/null &
+  pid=$!
+  if ! read -r -t 300 event <&3 || [ "$event" != waiting ]; then
+    fail "squatted $squatted: the release never asked for a time stamp: $(cat "$work/case.txt")"
+    kill "$pid"; wait "$pid"; continue
+  fi
+  case $squatted in
+    zip) echo "someone else's" >"$out.zip"; squatter=$out.zip ;;
+    folder) mkdir "$out" && echo "someone else's" >"$out/notes.txt"; squatter=$out ;;
+    manifests) mkdir "$out.manifests" && echo "someone else's" >"$out.manifests/notes.txt"; squatter=$out.manifests ;;
+  esac
+  snapshot=$(find "$squatter" -printf '%p %s\n' -exec cat {} \; 2>/dev/null)
+  touch "$work/tsa/go"
+  status=0
+  wait "$pid" || status=$?
+  [ $status -eq 1 ] || fail "squatted $squatted: exit status $status, not 1: $(cat "$work/case.txt")"
+  grep -q "was made meanwhile by someone else" "$work/case.txt" || fail "squatted $squatted: $(cat "$work/case.txt")"
+  [ "$(find "$squatter" -printf '%p %s\n' -exec cat {} \; 2>/dev/null)" = "$snapshot" ] \
+    || fail "squatted $squatted: the other's $squatter was changed"
+  for name in "$out" "$out.zip" "$out.manifests"; do
+    [ "$name" = "$squatter" ] || [ ! -e "$name" ] || fail "squatted $squatted: $name was left"
+  done
+  ls "$work"/.squatted-* >/dev/null 2>&1 && fail "squatted $squatted: a temporary zip was left"
+  echo "refused: squatted $squatted: $(grep -m1 meanwhile "$work/case.txt")"
+done
+touch "$work/tsa/go"
+
 # ---- the same text in UTF-16 with its byte-order mark is accepted, from a
 # vendor's payload with names in other scripts and an empty folder; signed
 # without a time stamp, which the command says once
 mkdir "$payload/Leer" "$payload/Übersicht 管理"
 printf 'bytes \x00\xff\n' >"$payload/Übersicht 管理/Überblick.txt"
 ini_with AppName 'Strandvü' | utf16 >"$work/utf16.ini"
-if "$release_cmd" --no-build --out "$work/vendor" --payload "$payload" --ini "$work/utf16.ini" \
-   --cert "$work/cert.p12" --password-file "$work/password.txt" >"$work/case.txt" 2>&1 </dev/null; then
+if SSL_CERT_FILE=$work/vendor-authorities.pem "$release_cmd" --no-build --out "$work/vendor" --payload "$payload" \
+   --ini "$work/utf16.ini" --cert "$work/vendor.p12" --password-file "$work/password.txt" \
+   --download-url "HTTPS://downloads.example.com/vendor.zip" >"$work/case.txt" 2>&1 </dev/null; then
+  check_manifests "$work/vendor" "HTTPS://downloads.example.com/vendor.zip"
   cmp -s "$work/utf16.ini" "$work/vendor/setup.ini" || fail "the vendor's setup.ini was not shipped as given"
   osslsigncode remove-signature -in "$work/vendor/setup.exe" -out "$work/unsigned" >/dev/null 2>&1
   cmp -s "$build/setup.exe" "$work/unsigned" || fail "the vendor's release does not ship the built setup.exe"
@@ -296,6 +446,8 @@ if "$release_cmd" --no-build --out "$work/vendor" --payload "$payload" --ini "$w
   zip_is_folder "$work/vendor.zip" "$work/vendor"
   [ "$(grep -c "no time stamp" "$work/case.txt")" = 1 ] \
     || fail "the release without --timestamp does not say once that the signatures expire: $(cat "$work/case.txt")"
+  grep -q "chains to no root" "$work/case.txt" \
+    && fail "a certificate from a trusted authority was said to chain to no trusted root: $(cat "$work/case.txt")"
 else
   fail "a UTF-16 setup.ini with a byte-order mark was refused: $(cat "$work/case.txt")"
 fi

@@ -6,13 +6,16 @@ signed by the certificate DIR/tsa.pem and key DIR/tsa.key.
 usage: time_stamp_server.py DIR
 Prints its port, then one line per event: "held" when a request for /hold
 arrives (it is never answered: a release waits on it until it is ended),
-"closed" when that request's client has gone.
+"closed" when that request's client has gone; "waiting" when a request for
+/wait arrives while the file DIR/go is missing: it is answered once the test
+has made that file.
 """
 import http.server
 import os
 import subprocess
 import sys
 import tempfile
+import time
 
 folder = sys.argv[1]
 config = os.path.join(folder, "tsa.cnf")
@@ -36,6 +39,11 @@ class TimeStamps(http.server.BaseHTTPRequestHandler):
             self.rfile.read(1)   # returns once the client has closed the connection
             event("closed")
             return
+        go = os.path.join(folder, "go")
+        if self.path == "/wait" and not os.path.exists(go):
+            event("waiting")
+            while not os.path.exists(go):
+                time.sleep(0.05)
         with tempfile.NamedTemporaryFile(dir=folder) as query_file:
             query_file.write(query)
             query_file.flush()

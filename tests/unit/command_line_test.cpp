@@ -121,3 +121,33 @@ TEST(CommandLine, LogAndHelp)
         EXPECT_EQ(std::wstring(c.file), info.m_szLogFile) << testing::PrintToString(shown);
     }
 }
+
+// "norestart" is understood and changes nothing; any other word is kept as
+// unknown (the first one, without its leading sign), so the run can refuse it.
+TEST(CommandLine, NoRestartAndUnknownWords)
+{
+    const std::wstring tooLong(MAX_PATH, L'q');
+    const struct { std::vector<const wchar_t*> args; int unknown; const wchar_t* word; RunMode mode; } cases[] = {
+        {{L"norestart"}, 0, L"", RunMode::InstallWizard},
+        {{L"/S", L"/norestart"}, 0, L"", RunMode::SilentInstall},
+        {{L"-NoRestart", L"delpkg", L"quiet"}, 0, L"", RunMode::SilentUninstall},
+        {{L"NORESTART", L"s"}, 0, L"", RunMode::SilentInstall},
+        {{L"s", L"/qn"}, 1, L"qn", RunMode::SilentInstall},
+        {{L"delpkg", L"/qn", L"quiet"}, 1, L"qn", RunMode::SilentUninstall},
+        {{L"/silent"}, 1, L"silent", RunMode::InstallWizard},
+        {{L"s", L"--norestart"}, 1, L"-norestart", RunMode::SilentInstall},   // one sign is stripped
+        {{L"s", L"norestart=1"}, 1, L"norestart=1", RunMode::SilentInstall},
+        {{L"s", L"x", L"y"}, 1, L"x", RunMode::SilentInstall},
+        {{L"s", L""}, 0, L"", RunMode::SilentInstall},                        // an empty argument is no word
+        {{L"s", tooLong.c_str()}, 1, L"", RunMode::SilentInstall},             // not cut: shown as too long
+    };
+    for (const auto& c : cases)
+    {
+        CSetupCommandLineInfo info;
+        std::wstring shown;
+        ParseAll(c.args, info, shown);
+        EXPECT_EQ(c.unknown, info.m_bUnknown) << testing::PrintToString(shown);
+        EXPECT_EQ(std::wstring(c.word), info.m_szUnknown) << testing::PrintToString(shown);
+        EXPECT_EQ(static_cast<int>(c.mode), static_cast<int>(ChooseRunMode(info))) << testing::PrintToString(shown);
+    }
+}

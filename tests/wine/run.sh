@@ -2,7 +2,7 @@
 # Runs a Windows program in a fresh copy of a template prefix: one scenario.
 # usage: run.sh [--arch 64|32] [--version winxp|win7|win10] [--locale ll_CC]
 #               [--user-locale ll_CC] [--dpi N] [--package DIR] [--program-files NAME]
-#               NAME -- PROGRAM [ARGS...]
+#               [--no-display] NAME -- PROGRAM [ARGS...]
 #   --version  the Windows version Wine reports to setup.exe and the tests
 #   --locale   system and user language (the locale must exist in $LOCPATH)
 #   --user-locale  with --locale: the user's own language and UI language
@@ -19,11 +19,14 @@
 #   --cut-after MS  end every Windows process of the prefix at once
 #              (wineserver -k) MS milliseconds after the program started: as
 #              near as Wine comes to a power cut; the run then succeeds
+#   --no-display  the run has no display, as a machine or a session without
+#              a screen: Wine's desktop and every program start without one
 # Needs TEST_WINE_DIR (templates and scenarios) and DISPLAY for windows.
 set -euo pipefail
 source "$(dirname "$0")/../../scripts/common.sh"
 take_ctest_screen
 arch=64 version="" locale="" user_locale="" dpi="" package="" program_files="" small_disk="" reuse=0 cut_after=""
+no_display=0
 while [ $# -gt 0 ]; do
   case $1 in
     --arch) arch=$2; shift 2 ;;
@@ -36,6 +39,7 @@ while [ $# -gt 0 ]; do
     --small-disk) small_disk=$2; shift 2 ;;
     --reuse) reuse=1; shift ;;
     --cut-after) cut_after=$2; shift 2 ;;
+    --no-display) no_display=1; shift ;;
     --) shift; break ;;
     *) name=$1; shift ;;
   esac
@@ -43,6 +47,7 @@ done
 : "${TEST_WINE_DIR:?}" "${name:?}"
 # Without a display FindWindowW sees no window of another process.
 : "${DISPLAY:?run the tests on a display: scripts/test.sh starts Xvfb}"
+[ $no_display -eq 0 ] || unset DISPLAY
 
 prefix=$TEST_WINE_DIR/scenarios/$name
 small_mount=""

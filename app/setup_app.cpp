@@ -16,7 +16,10 @@
 #include "wizard/setup_dlg.h"
 #include "wizard/setup_worker.h"
 
-const wchar_t kInstanceMutexName[] = L"Strandvue";
+// In the global namespace: one setup on the machine, whatever the session
+// (a user's wizard in session 1, a repair as SYSTEM in session 0). NT 5.0
+// and later take the prefix with or without terminal services.
+const wchar_t kInstanceMutexName[] = L"Global\\Strandvue";
 
 const wchar_t kUsageText[] =
     L"setup.exe [s | quiet] [delpkg] [log=<file>] [norestart]\n"

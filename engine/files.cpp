@@ -5,6 +5,8 @@
 
 #include "config/setup_config.h"
 
+#include "engine/ownership.h"
+
 bool PathExists(const wchar_t* path)
 {
     // The attributes answer as a directory search for the exact name would
@@ -31,7 +33,7 @@ bool HoldsInstallation(const wchar_t* dir)
     DWORD mark = GetFileAttributesW(uninstaller);
     return IsPlainFolder(GetFileAttributesW(dir)) && IsPlainFolder(GetFileAttributesW(folder)) &&
            mark != INVALID_FILE_ATTRIBUTES &&
-           (mark & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+           (mark & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 && IsOurInstallation(dir);
 }
 
 bool IsForeignFolder(const wchar_t* dir)

@@ -1,13 +1,12 @@
 #include "engine/package_check.h"
 
-#include <aclapi.h>
-#include <sddl.h>
 #include <wchar.h>
 
 #include "config/compose.h"
 #include "config/process_flags.h"
 #include "engine/files.h"
 #include "engine/layout.h"
+#include "engine/ownership.h"
 #include "engine/tagged_names.h"
 
 namespace {
@@ -40,17 +39,6 @@ bool Fits(const wchar_t* installPath, const wchar_t* relative, size_t limit)
     return wcslen(installPath) + 1 + wcslen(relative) < limit;
 }
 
-// Owner of path, to be freed with LocalFree(*descriptor); null when the
-// call fails or the file system keeps no owner. status: the call's result.
-PSID OwnerOf(const wchar_t* path, PSECURITY_DESCRIPTOR* descriptor, DWORD& status)
-{
-    PSID owner = nullptr;
-    *descriptor = nullptr;
-    status = GetNamedSecurityInfoW(path, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
-                                   nullptr, descriptor);
-    return status == ERROR_SUCCESS ? owner : nullptr;
-}
-
 }  // namespace
 
 bool InstalledPathsFit(const wchar_t* installPath, const wchar_t* appFileName)
@@ -80,56 +68,6 @@ bool FitsEveryProgramFiles(const wchar_t* folderName, const wchar_t* appFileName
     return true;
 }
 
-bool IsSystemOwner(PSID owner, PSID windowsOwner)
-{
-    if (owner == nullptr || !IsValidSid(owner))
-        return false;
-    if (windowsOwner != nullptr && IsValidSid(windowsOwner) && EqualSid(owner, windowsOwner))
-        return true;
-    for (WELL_KNOWN_SID_TYPE type : {WinLocalSystemSid, WinBuiltinAdministratorsSid})
-    {
-        BYTE sid[SECURITY_MAX_SID_SIZE];
-        DWORD size = sizeof(sid);
-        if (CreateWellKnownSid(type, nullptr, sid, &size) && EqualSid(owner, sid))
-            return true;
-    }
-    PSID trustedInstaller = nullptr;
-    if (!ConvertStringSidToSidW(L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464",
-                                &trustedInstaller))
-        return false;
-    bool same = EqualSid(owner, trustedInstaller) != FALSE;
-    LocalFree(trustedInstaller);
-    return same;
-}
-
-bool IsSystemsFolder(const wchar_t* folder)
-{
-    DWORD attributes = GetFileAttributesW(folder);
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
-        return false;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    DWORD status = ERROR_SUCCESS;
-    PSID owner = OwnerOf(folder, &descriptor, status);
-    if (owner == nullptr)
-    {
-        if (descriptor != nullptr)
-            LocalFree(descriptor);
-        // FAT keeps no owners: the platform cannot tell.
-        return status == ERROR_SUCCESS || status == ERROR_NOT_SUPPORTED;
-    }
-    wchar_t windowsDir[MAX_PATH] = L"";
-    PSECURITY_DESCRIPTOR windowsDescriptor = nullptr;
-    PSID windowsOwner = nullptr;
-    UINT length = GetSystemWindowsDirectoryW(windowsDir, MAX_PATH);
-    if (length > 0 && length < MAX_PATH)
-        windowsOwner = OwnerOf(windowsDir, &windowsDescriptor, status);
-    bool trusted = IsSystemOwner(owner, windowsOwner);
-    LocalFree(descriptor);
-    if (windowsDescriptor != nullptr)
-        LocalFree(windowsDescriptor);
-    return trusted;
-}
-
 bool CheckPackage(const wchar_t* sourceDir, const SetupConfig& config, bool nt6Layout, PackageCheck& result)
 {
     result.problem = PackageProblem::None;
@@ -140,10 +78,11 @@ bool CheckPackage(const wchar_t* sourceDir, const SetupConfig& config, bool nt6L
     if (config.InstallPath[0] == L'\0')
         return Fail(result, PackageProblem::UnsafeSetting, {L"APPFolderName"});
     // A name of the kind setup gives what outlives a step (a folder moved
-    // aside, a release being built): a removal still pending (its script, or
-    // a deletion at the next restart) would reach an installation made under
-    // it, and the next run would take it for its own leftover.
-    if (IsAnyTagged(config.APPFolderName))
+    // aside, a release being built), or a short name of one: a removal still
+    // pending (its script, or a deletion at the next restart) would reach an
+    // installation made under it, and the next run would take it for its own
+    // leftover.
+    if (IsAnyTagged(config.APPFolderName) || LongFormIsAside(config.InstallPath))
         return Fail(result, PackageProblem::UnsafeSetting, {L"APPFolderName"});
     if (config.APPFileName[0] == L'\0' || NamesLayoutItem(config.APPFileName))
         return Fail(result, PackageProblem::UnsafeSetting, {L"APPFileName"});
@@ -176,9 +115,10 @@ bool CheckInstall(const wchar_t* sourceDir, const SetupConfig& config, PackageCh
     size_t length = wcslen(programFiles);
     if (length > 3)
         programFiles[length - 1] = L'\0';
-    if (!IsSystemsFolder(programFiles))
+    if (!OnlySystemMayChangeFolder(programFiles))
         return Fail(result, PackageProblem::ForeignFolder, {programFiles});
-    if (IsForeignFolder(config.InstallPath))
+    if (IsForeignFolder(config.InstallPath) ||
+        (FolderExists(config.InstallPath) && !OnlySystemMayChangeFolder(config.InstallPath)))
         return Fail(result, PackageProblem::ForeignFolder, {config.InstallPath});
     return true;
 }

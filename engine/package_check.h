@@ -50,16 +50,3 @@ bool InstalledPathsFit(const wchar_t* installPath, const wchar_t* appFileName);
 // (x86)", "Programme"). The release check and the install use the same
 // rule, so a package that installs on one Windows installs on every one.
 bool FitsEveryProgramFiles(const wchar_t* folderName, const wchar_t* appFileName);
-
-// True for an owner of the Program Files folder that only the system and
-// administrators can be: LocalSystem, Administrators, TrustedInstaller, or
-// the owner of the system's Windows folder (windowsOwner, may be null),
-// who holds the system anyway. A folder a user made at the drive's root is
-// that user's: the user could replace what setup installs there and what
-// then runs as SYSTEM.
-bool IsSystemOwner(PSID owner, PSID windowsOwner);
-
-// True when folder exists as a folder and, where the file system keeps
-// owners, is owned as IsSystemOwner says; on a file system without
-// security the platform cannot tell, and the folder is taken.
-bool IsSystemsFolder(const wchar_t* folder);

@@ -4,6 +4,7 @@
 #include <wchar.h>
 
 #include "config/compose.h"
+#include "engine/path_links.h"
 #include "res/english_texts.h"
 
 namespace {
@@ -25,26 +26,56 @@ bool IsPlainLogFile(HANDLE file)
            info.nNumberOfLinks == 1;
 }
 
+// Deletes a file this run created and opened with the right to delete it
+// (on NT 6 and later; NT 5 cannot do it by handle). The declarations of
+// NT 6 are not visible to a program built for NT 5.1.
+void DeleteByHandle(HANDLE file)
+{
+    constexpr int kFileDispositionInfo = 4;
+    using SetInformationFn = BOOL(WINAPI*)(HANDLE, int, void*, DWORD);
+    HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+    auto setInformation = kernel != nullptr ? reinterpret_cast<SetInformationFn>(reinterpret_cast<void*>(
+                                                  GetProcAddress(kernel, "SetFileInformationByHandle")))
+                                            : nullptr;
+    BOOLEAN deleteFile = TRUE;   // FILE_DISPOSITION_INFO
+    if (setInformation != nullptr)
+        setInformation(file, kFileDispositionInfo, &deleteFile, sizeof(deleteFile));
+}
+
 }  // namespace
 
 bool OpenSetupLog(const wchar_t* path)
 {
     CloseSetupLog();
-    if (path == nullptr || path[0] == L'\0')
+    // The log is written only where the administrator named it: a link
+    // anywhere on the way (a junction a user made to the Windows folder, a
+    // link in the file's place) is refused before anything is created.
+    wchar_t fullPath[MAX_PATH];
+    if (!FullPathOf(path, fullPath) || PathHasLink(fullPath))
         return false;
     // Appending only: each write lands at the end, whoever else writes. The
-    // reparse point is opened itself, never followed, so that a link planted
-    // where the log should be is refused rather than written through.
-    HANDLE file = CreateFileW(path, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    // reparse point is opened itself, never followed. A new file is opened
+    // with the right to delete it, so that a refusal leaves nothing behind.
+    const DWORD access = FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
+    const DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
+    bool created = false;
+    HANDLE file = CreateFileW(fullPath, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, flags,
+                              nullptr);
+    if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_NOT_FOUND)
+    {
+        file = CreateFileW(fullPath, access | DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_NEW, flags,
+                           nullptr);
+        created = file != INVALID_HANDLE_VALUE;
+    }
     if (file == INVALID_HANDLE_VALUE)
         return false;
     LARGE_INTEGER size = {};
-    bool usable = IsPlainLogFile(file) && GetFileSizeEx(file, &size) &&
+    bool usable = IsPlainLogFile(file) && HandleIsAt(file, fullPath) && GetFileSizeEx(file, &size) &&
                   (size.QuadPart != 0 || WriteAll(file, "\xEF\xBB\xBF", 3));
     if (!usable)
     {
+        if (created)
+            DeleteByHandle(file);
         CloseHandle(file);
         return false;
     }

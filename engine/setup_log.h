@@ -14,7 +14,8 @@
 // gets the UTF-8 byte-order mark first. False, with nothing opened, when
 // the file cannot be opened or written, or when it is not a plain file of
 // its own: a folder, a device, a link or a file with other names (hard
-// links), where our lines would land in something else.
+// links), where our lines would land in something else; and when its path
+// passes through a link anywhere, its last element included.
 bool OpenSetupLog(const wchar_t* path);
 void CloseSetupLog();
 bool IsSetupLogOpen();

@@ -3,6 +3,7 @@
 #include "config/compose.h"
 #include "config/process_flags.h"
 #include "engine/files.h"
+#include "engine/ownership.h"
 #include "engine/process.h"
 #include "engine/registration.h"
 #include "engine/move_aside.h"
@@ -25,7 +26,7 @@ bool RunUninstall(const SetupConfig& config, wchar_t (&aside)[MAX_PATH])
     bool installed = HoldsInstallation(dir);
     bool complete = true;
     if (g_bIsNT6 && installed)
-        complete &= StopAndRemoveServiceAndWait(dir);
+        complete &= OnlySystemMayChangeFolder(dir) && StopAndRemoveServiceAndWait(dir);   // the tool runs as SYSTEM
     complete &= CloseRunningApp(config.AppName);
     if (installed && !MoveInstallFolderAside(dir, aside))
     {

@@ -13,3 +13,4 @@
 #define TEXT_FAIL_IN_USE         "The folder %1 is in use by another program. Close it and try again. Nothing was changed."
 #define TEXT_FAIL_SERVICE        "The service of the installed release could not be stopped or installed. Nothing was changed."
 #define TEXT_INSTALL_RESTART     "Restart the computer to complete the installation."
+#define TEXT_REMOVE_RESTART      "Restart the computer to complete the removal."

@@ -62,8 +62,10 @@
 #define IDS_FAIL_NO_SPACE       26
 #define IDS_FAIL_IN_USE         27
 #define IDS_FAIL_SERVICE        28
+// The finished screen of an uninstall whose rest waits for a restart.
+#define IDS_REMOVE_RESTART      29
 #define IDS_FIRST               IDS_INSTALL
-#define IDS_LAST                IDS_FAIL_SERVICE
+#define IDS_LAST                IDS_REMOVE_RESTART
 // The program's own text, in English, for when no language library loads:
 // the wizard cannot show its window without one.
 #define IDS_NO_LANGUAGE_LIBRARY 100

@@ -396,7 +396,7 @@ LRESULT CSetupDlg::OnSetupProgress(WPARAM wParam, LPARAM lParam)
             else
             {
                 m_bRemovalCompleted = true;
-                LoadText(IDS_REMOVE_DONE, headline);
+                LoadText(g_uninstallRestart ? IDS_REMOVE_RESTART : IDS_REMOVE_DONE, headline);
             }
         }
         else

@@ -2,12 +2,14 @@
 
 #include "config/setup_config.h"
 #include "engine/install.h"
+#include "engine/removal_outcome.h"
 #include "engine/setup_log.h"
 #include "engine/uninstall.h"
 
 SetupThreadParams g_setupThreadParams;
 PackageCheck g_installOutcome;
 wchar_t g_uninstallAside[MAX_PATH] = L"";
+bool g_uninstallRestart = false;
 
 DWORD WINAPI SetupThreadProc(LPVOID parameter)
 {
@@ -22,6 +24,8 @@ DWORD WINAPI SetupThreadProc(LPVOID parameter)
         PostMessageW(params.dialog, WM_SETUP_PROGRESS, kUninstallStarted, 0);
         bool removed = RunUninstall(config, g_uninstallAside);
         LogLine({L"Uninstall: ", removed ? L"done" : L"not done"});
+        g_uninstallRestart = removed && g_uninstallAside[0] != L'\0' &&
+                             RemovalWaitsForRestart(g_uninstallAside, config.InstallPath);
         PostMessageW(params.dialog, WM_SETUP_PROGRESS, kUninstallEnded, removed ? 1 : 0);
     }
     else

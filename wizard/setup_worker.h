@@ -37,6 +37,11 @@ extern PackageCheck g_installOutcome;
 // The folder the uninstall moved aside, for the exit step to hand over;
 // empty when nothing was moved. Written by the worker before its end notice.
 extern wchar_t g_uninstallAside[MAX_PATH];
+// True when the rest of that folder waits for the next restart: something
+// another program holds is left in it. Written by the worker before its end
+// notice, so the finished screen can say it before the exit step hands the
+// folder over.
+extern bool g_uninstallRestart;
 
 // Reads its own configuration, posts the start notice, runs the install or
 // uninstall sequence and posts the end notice with the sequence's status.

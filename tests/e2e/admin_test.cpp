@@ -101,7 +101,7 @@ TEST_F(AdminLog, SilentRunsAppendWhatTheyDidAndWhy)
           "Exit code: 1603"}},
         {"a second instance",
          [&] {
-             mutex = CreateMutexW(nullptr, FALSE, L"Strandvue");   // as a running setup holds it
+             mutex = CreateMutexW(nullptr, FALSE, kInstanceMutex);   // as a running setup holds it
              return package;
          },
          L"s", 1618, {"Another setup is running: this one changes nothing.", "Exit code: 1618"}},
@@ -144,12 +144,21 @@ TEST_F(AdminLog, SilentRunsAppendWhatTheyDidAndWhy)
     RemoveTree(logs);
 }
 
-// A log that cannot be opened ends the run before it changes anything.
+// A log that cannot be opened ends the run before it changes anything. A
+// Unix symbolic link stands for a junction or link a user made: Wine shows
+// one to a folder as a reparse point, one to a file as the file itself.
 TEST_F(AdminLog, LogThatCannotBeOpenedEndsWith1622)
 {
     CreateDirectoryW(L"C:\\work", nullptr);
     CreateDirectoryW(L"C:\\work\\a folder", nullptr);
+    CreateDirectoryW(L"C:\\work\\target", nullptr);
+    CreateDirectoryW(L"C:\\work\\logs", nullptr);
+    ASSERT_TRUE(WriteBytes(L"C:\\work\\target\\victim.txt", "another program's file"));
+    ASSERT_TRUE(MakeUnixLink(L"C:\\work\\linked", L"C:\\work\\target"));
+    ASSERT_TRUE(MakeUnixLink(L"C:\\work\\logs\\setup.log", L"C:\\work\\target\\victim.txt"));
     const std::wstring paths[] = {
+        L"C:\\work\\linked\\setup.log",           // through a link to another folder
+        L"C:\\work\\logs\\setup.log",             // the log's own name a link to another file
         L"C:\\work\\no such folder\\setup.log",   // Wine enforces no file security: a missing folder stands
                                                   // for one the administrator cannot write to
         L"C:\\work\\a folder",                    // a folder, not a file
@@ -167,6 +176,13 @@ TEST_F(AdminLog, LogThatCannotBeOpenedEndsWith1622)
             EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, base + L"Uninstall\\QRT50X", KEY_WOW64_64KEY));
         }
     }
+    // Nothing was written where the links lead.
+    EXPECT_EQ(std::vector<std::wstring>{L"victim.txt"}, ListFolder(L"C:\\work\\target"));
+    std::string victim;
+    EXPECT_TRUE(ReadBytes(L"C:\\work\\target\\victim.txt", victim));
+    EXPECT_EQ("another program's file", victim);
+    EXPECT_TRUE(RemoveUnixLink(L"C:\\work\\linked"));
+    EXPECT_TRUE(RemoveUnixLink(L"C:\\work\\logs\\setup.log"));
 }
 
 namespace {

@@ -25,6 +25,8 @@
 #include "tests/support/windows_side.h"
 
 inline const wchar_t kAppTitle[] = L"Strandvue";
+// The single-instance mutex of a running setup, in the global namespace.
+inline const wchar_t kInstanceMutex[] = L"Global\\Strandvue";
 inline const wchar_t kAppExe[] = L"DORiveZavuv.exe";
 inline const wchar_t kServiceName[] = L"StrandvueMonitor";
 inline const wchar_t kPersisted[] =

@@ -266,7 +266,7 @@ TEST_F(SafeStart, MutexOfAnotherUserCountsAsRunning)
     SECURITY_ATTRIBUTES denying = {sizeof(denying), nullptr, FALSE};
     ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(D;;GA;;;WD)", SDDL_REVISION_1,
                                                                      &denying.lpSecurityDescriptor, nullptr));
-    HANDLE other = CreateMutexW(&denying, FALSE, L"Strandvue");
+    HANDLE other = CreateMutexW(&denying, FALSE, kInstanceMutex);
     LocalFree(denying.lpSecurityDescriptor);
     ASSERT_NE(nullptr, other);
     for (const wchar_t* args : {L"s", L"delpkg"})

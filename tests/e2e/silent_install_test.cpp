@@ -63,7 +63,7 @@ TEST_F(SilentInstall, LaunchesTheApplicationWhenAsked)
 
 TEST_F(SilentInstall, SecondInstanceChangesNothing)
 {
-    HANDLE first = CreateMutexW(nullptr, FALSE, L"Strandvue");   // as a running setup holds it
+    HANDLE first = CreateMutexW(nullptr, FALSE, kInstanceMutex);   // as a running setup holds it
     ASSERT_NE(nullptr, first);
     EXPECT_EQ(1618, Setup(package));
     EXPECT_EQ(1618, Setup(package, L"delpkg"));
@@ -183,6 +183,39 @@ TEST_F(SilentInstall, FileInPlaceOfTheFolderIsRefused)
     EXPECT_EQ(std::vector<std::wstring>{}, SnapshotChanges(before, DriveC()));
     EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, base + L"Uninstall\\QRT50X", KEY_WOW64_64KEY));
     DeleteFileW(dir.c_str());
+}
+
+// A Program Files folder, or an install folder of an earlier install, that
+// others than the system may change is refused: whoever may write there
+// could replace the service tool, which runs as SYSTEM. Wine keeps what a
+// DACL grants Everyone (see SetFolderDacl).
+TEST_F(SilentInstall, FolderOthersMayChangeIsRefused)
+{
+    const std::wstring othersMay = L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FA;;;WD)";
+    const std::wstring systemOnly = L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;WD)";
+    const std::wstring programFiles = dir.substr(0, dir.rfind(L'\\'));
+    for (bool earlierInstall : {false, true})
+    {
+        SCOPED_TRACE(earlierInstall ? "the install folder of an earlier install" : "the Program Files folder");
+        Clean();
+        if (earlierInstall)
+        {
+            ASSERT_EQ(0, Setup(package));
+        }
+        const std::wstring folder = earlierInstall ? dir : programFiles;
+        ASSERT_TRUE(SetFolderDacl(folder, othersMay));
+        const auto before = DriveC();
+        std::wstring log = L"C:\\rights.log";
+        DeleteFileW(log.c_str());
+        EXPECT_EQ(1603, Setup(package, L"s log=" + log));
+        EXPECT_EQ(std::vector<std::wstring>{}, SnapshotChanges(before, DriveC({log})));
+        std::string text;
+        ReadBytes(log, text);
+        EXPECT_NE(std::string::npos, text.find("belongs to other software")) << text;
+        DeleteFileW(log.c_str());
+        ASSERT_TRUE(SetFolderDacl(folder, systemOnly));
+        EXPECT_EQ(0, Setup(package)) << "taken once only the system may change it";
+    }
 }
 
 // What is optional stays optional: the images, and the service tool outside NT 6.x.

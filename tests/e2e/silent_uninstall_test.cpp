@@ -136,7 +136,7 @@ TEST_F(SilentUninstall, QuietUninstallStringAsADeploymentToolRunsIt)
 TEST_F(SilentUninstall, AnotherSetupRunningChangesNothing)
 {
     ASSERT_EQ(0, Setup(package));
-    HANDLE running = CreateMutexW(nullptr, FALSE, L"Strandvue");   // as a running setup holds it
+    HANDLE running = CreateMutexW(nullptr, FALSE, kInstanceMutex);   // as a running setup holds it
     ASSERT_NE(nullptr, running);
     ExpectWindowless(QuietCommand(), 1618);
     CloseHandle(running);
@@ -258,6 +258,77 @@ TEST_F(SilentUninstall, FailingServiceToolIsAFailure)
     EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, base + L"Uninstall\\QRT50X", KEY_WOW64_64KEY));
     EXPECT_FALSE(Exists(dir));
     EXPECT_TRUE(WaitRemovalDone(dir, 120000)) << testing::PrintToString(RemovalLeftovers(dir));
+}
+
+// The uninstall runs nothing from an install folder that others than the
+// system may change: its service tool could be anyone's. The rest goes, and
+// the answer says that a step was not done. Wine keeps what a DACL grants
+// Everyone (see SetFolderDacl).
+TEST_F(SilentUninstall, RunsNothingFromAFolderOthersMayChange)
+{
+    if (!nt6)
+        GTEST_SKIP() << "the service tool runs on NT 6.x only";
+    ASSERT_EQ(0, Setup(package));
+    ExpectService();
+    ASSERT_TRUE(SetFolderDacl(dir, L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FA;;;WD)"));
+    ExpectWindowless(QuietCommand(), 1603);
+    EXPECT_EQ(static_cast<DWORD>(SERVICE_RUNNING), ServiceState(kServiceName)) << "the tool was run";
+    EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, base + L"Uninstall\\QRT50X", KEY_WOW64_64KEY));
+    EXPECT_FALSE(Exists(dir));
+    // The running service keeps its program in the moved-aside folder.
+    DeleteServiceIfPresent(kServiceName);
+    EndProcesses(L"Zerbex.exe");
+    for (const std::wstring& left : RemovalLeftovers(dir))
+    {
+        if (!DeleteFileW(left.c_str()))
+            RemoveTree(left);
+    }
+    ClearPendingDeletions();
+}
+
+// Only an installation of ours is removed: its setup copy must be a setup
+// program of this kind (its version resource says so) and the setup.ini
+// beside it must name that folder. Another vendor's uninstaller, or a copy
+// of ours with a setup.ini made for another folder, is left alone, and no
+// install takes such a folder over.
+TEST_F(SilentUninstall, OnlyAnInstallationOfOursIsRemoved)
+{
+    wchar_t system[MAX_PATH] = L"";
+    ASSERT_GT(GetSystemDirectoryW(system, MAX_PATH), 0u);
+    const std::wstring ours = package + L"\\setup.exe";
+    const std::string namesThisFolder = "[Customized_Setting]\r\nAPPFolderName=QRT50X\r\n";
+    const struct
+    {
+        const char* what;
+        std::wstring program;   // copied as Uninstall\setup.exe; empty: a file that is no program
+        std::string ini;        // Uninstall\setup.ini; empty: none
+    } cases[] = {
+        {"no version resource", L"", namesThisFolder},
+        {"another vendor's program", std::wstring(system) + L"\\notepad.exe", namesThisFolder},
+        {"a language library of ours", package + L"\\setupENU.dll", namesThisFolder},
+        {"a setup.ini made for another folder", ours, "[Customized_Setting]\r\nAPPFolderName=Elsewhere\r\n"},
+        {"no setup.ini", ours, ""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Clean();
+        ASSERT_TRUE(CreateDirectoryW(dir.c_str(), nullptr));
+        ASSERT_TRUE(CreateDirectoryW((dir + L"\\Uninstall").c_str(), nullptr));
+        ASSERT_TRUE(WriteBytes(dir + L"\\data.txt", "another vendor's data"));
+        const std::wstring mark = dir + L"\\Uninstall\\setup.exe";
+        ASSERT_TRUE(c.program.empty() ? WriteBytes(mark, "MZ, but no program")
+                                      : CopyFileW(c.program.c_str(), mark.c_str(), FALSE));
+        if (!c.ini.empty())
+        {
+            ASSERT_TRUE(WriteBytes(dir + L"\\Uninstall\\setup.ini", c.ini));
+        }
+        const auto before = TreeSnapshot(dir);
+        ExpectWindowless(L"\"" + package + L"\\setup.exe\" delpkg quiet", 1605);
+        EXPECT_EQ(1603, Setup(package)) << "an install took the folder over";
+        EXPECT_EQ(std::vector<std::wstring>{}, SnapshotChanges(before, TreeSnapshot(dir)));
+        EXPECT_EQ(std::vector<std::wstring>{}, RemovalLeftovers(dir));
+    }
 }
 
 // An application that does not end when asked makes the uninstall fail.

@@ -39,6 +39,7 @@ const Screen kInstalledAfterRestart = {"installed, restart", IDS_INSTALL_RESTART
 const Screen kInstallFailed = {"install failed", IDS_INSTALL_FAILED, IDS_CLICK_FINISH, true, false, false, false, true, true, false};
 const Screen kRemoveReady = {"remove ready", IDS_REMOVE_READY, IDS_REMOVE_DETAIL, false, true, true, true, true, false, false};
 const Screen kRemoved = {"removed", IDS_REMOVE_DONE, IDS_CLICK_FINISH, true, false, false, false, true, true, false};
+const Screen kRemovedAfterRestart = {"removed, restart", IDS_REMOVE_RESTART, IDS_CLICK_FINISH, true, false, false, false, true, true, false};
 
 // Magenta pixels at the two ends of the background's corner rows.
 const struct { int row; int left; int right; } kCornerRows[] = {
@@ -426,6 +427,32 @@ TEST_F(Wizard, UninstallFromTheProgramsList)
                                               << testing::PrintToString(RemovalLeftovers(dir)) << "\n" << log;
     EXPECT_NE(std::string::npos, log.find("Exit code: 0")) << log;
     DeleteFileW(L"C:\\uninstall.log");
+}
+
+// A file that another program holds in the install folder waits for the
+// next restart: the finished screen says that the restart completes the
+// removal, before the exit step hands the moved-aside folder over.
+TEST_F(Wizard, UninstallFinishedScreenAsksForRestart)
+{
+    ASSERT_EQ(0, Setup(package));
+    const std::wstring held = dir + L"\\Translations\\" + TranslationFiles[0];
+    HANDLE holder = CreateFileW(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, holder);
+    StartWizard(L"\"" + dir + L"\\Uninstall\\setup.exe\" delpkg", kUninstallTitle);
+    Click(IDC_INSTALL);
+    ASSERT_TRUE(WaitForHeadline(IDS_REMOVE_RESTART));
+    ExpectScreen(kRemovedAfterRestart);
+    Shot("uninstall-restart");
+    Click(IDOK);
+    EXPECT_EQ(0, WaitForExit());
+    CloseHandle(holder);
+    EXPECT_FALSE(Exists(dir));
+    const auto left = RemovalLeftovers(dir);
+    EXPECT_EQ(1u, left.size()) << "the moved-aside folder waits for the restart: " << testing::PrintToString(left);
+
+    // The restart: Wine carries out the pending deletions.
+    EXPECT_EQ(0, RunAndWait(L"wineboot.exe -r"));
+    EXPECT_TRUE(WaitRemovalDone(dir, 120000)) << testing::PrintToString(RemovalLeftovers(dir));
 }
 
 TEST_F(Wizard, CancelledUninstallRemovesNothing)

@@ -127,9 +127,10 @@ const wchar_t* const kTraditionalChinese[] = {
     L"%1 中沒有足夠的可用空間，無法在已安裝版本旁放置新版本。未變更任何內容。",
     L"資料夾 %1 正由其他程式使用。請關閉該程式，然後再試一次。未變更任何內容。",
     L"無法停止或安裝已安裝版本的服務。未變更任何內容。",
+    L"請重新啟動電腦以完成移除。",
 };
-static_assert(sizeof(kTraditionalChinese) / sizeof(kTraditionalChinese[0]) == IDS_LAST,
-              "one text for each string of the table");
+static_assert(sizeof(kTraditionalChinese) / sizeof(kTraditionalChinese[0]) == IDS_LAST - IDS_FIRST + 1,
+              "one text for each string ID");
 
 TEST(TraditionalChineseTexts, AreExactInTheLibraryAndInTheProgram)
 {

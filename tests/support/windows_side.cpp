@@ -1,6 +1,8 @@
 #include "tests/support/windows_side.h"
 
+#include <aclapi.h>
 #include <objbase.h>
+#include <sddl.h>
 #include <shlobj.h>
 #include <shobjidl.h>
 #include <tlhelp32.h>
@@ -280,7 +282,8 @@ bool MakeUnixLink(const std::wstring& link, const std::wstring& target)
         return false;
     return RunUnixUntil(L"Z:\\bin\\ln", "/bin/ln -s \"" + unixTarget + "\" \"" + unixLink + "\"",
                         [&] { return GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES; }) &&
-           (GetFileAttributesW(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+           ((GetFileAttributesW(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
+            (GetFileAttributesW(target.c_str()) & FILE_ATTRIBUTE_DIRECTORY) == 0);
 }
 
 bool RemoveUnixLink(const std::wstring& link)
@@ -668,4 +671,21 @@ bool SaveScreenshot(const std::wstring& path)
     const RECT screen = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     const ScreenImage image = CaptureScreen(screen);
     return image.width > 0 && SaveBmp(path, image);
+}
+
+bool SetFolderDacl(const std::wstring& folder, const std::wstring& sddl)
+{
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor, nullptr))
+        return false;
+    BOOL present = FALSE;
+    BOOL defaulted = FALSE;
+    PACL dacl = nullptr;
+    std::wstring path = folder;
+    bool set = GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted) && present &&
+               SetNamedSecurityInfoW(&path[0], SE_FILE_OBJECT,
+                                     DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+                                     nullptr, dacl, nullptr) == ERROR_SUCCESS;
+    LocalFree(descriptor);
+    return set;
 }

@@ -35,12 +35,17 @@ bool ReadBytes(const std::wstring& path, std::string& bytes);
 bool SameBytes(const std::wstring& a, const std::wstring& b);
 bool WriteBytes(const std::wstring& path, const std::string& bytes);
 bool CopyTree(const std::wstring& from, const std::wstring& to);
-// Makes link a Unix symbolic link to the folder target (Wine shows it as a
-// folder with the reparse-point attribute); false where that cannot be done.
+// Makes link a Unix symbolic link to target (Wine shows a link to a folder
+// as a folder with the reparse-point attribute, a link to a file as a plain
+// file); false where that cannot be done.
 bool MakeUnixLink(const std::wstring& link, const std::wstring& target);
 // Removes such a link, never what it names.
 bool RemoveUnixLink(const std::wstring& link);
 bool RemoveTree(const std::wstring& folder);
+// Gives folder the protected DACL of sddl ("D:P(A;OICI;FA;;;SY)..."). Wine
+// keeps only what Unix file modes hold: what the DACL grants Everyone comes
+// back as it was, the rest as the owner's and the system's full access.
+bool SetFolderDacl(const std::wstring& folder, const std::wstring& sddl);
 // Names below folder (one level), sorted.
 std::vector<std::wstring> ListFolder(const std::wstring& folder);
 // Every entry below folder (folder\a, folder\a\b...) with its read-only,

@@ -1,10 +1,11 @@
 // The install's rules that hold before any change: every path it makes
-// fits, and its Program Files folder belongs to the system.
+// fits, and no name reaches a folder whose removal is pending (the rights
+// on its folders: ownership_test.cpp).
 #include "engine/package_check.h"
 
 #include <gtest/gtest.h>
 
-#include <sddl.h>
+#include <shlobj.h>
 
 #include <algorithm>
 #include <string>
@@ -56,56 +57,6 @@ TEST(InstalledPaths, FolderNameFitsEveryProgramFiles)
     EXPECT_FALSE(FitsEveryProgramFiles(name.c_str(), (program + L"p").c_str()));
 }
 
-// Wine keeps no owner of its own for a folder (every one reports the
-// user's account) and enforces no security: the decision is tested here
-// with the owners Windows gives.
-TEST(ProgramFilesOwner, OnlyTheSystemAndAdministrators)
-{
-    auto sid = [](const wchar_t* text) {
-        PSID value = nullptr;
-        EXPECT_TRUE(ConvertStringSidToSidW(text, &value)) << text;
-        return value;
-    };
-    PSID windowsOwner = sid(L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464");
-    const struct
-    {
-        const wchar_t* owner;
-        bool trusted;
-    } cases[] = {
-        {L"S-1-5-18", true},        // LocalSystem
-        {L"S-1-5-32-544", true},    // Administrators
-        {L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464", true},   // TrustedInstaller
-        {L"S-1-5-21-1-2-3-1001", false},   // a user who made the folder
-        {L"S-1-5-32-545", false},   // Users
-        {L"S-1-1-0", false},        // Everyone
-        {L"S-1-5-11", false},       // Authenticated Users
-        {L"S-1-3-0", false},        // Creator Owner
-    };
-    for (const auto& c : cases)
-    {
-        PSID owner = sid(c.owner);
-        EXPECT_EQ(c.trusted, IsSystemOwner(owner, windowsOwner)) << c.owner;
-        EXPECT_EQ(c.trusted, IsSystemOwner(owner, nullptr)) << c.owner;
-        LocalFree(owner);
-    }
-    // Whoever owns the system's Windows folder holds the system: its folders are the system's.
-    PSID machineOwner = sid(L"S-1-5-21-0-0-0-1000");
-    EXPECT_TRUE(IsSystemOwner(machineOwner, machineOwner));
-    EXPECT_FALSE(IsSystemOwner(nullptr, machineOwner));
-    LocalFree(machineOwner);
-    LocalFree(windowsOwner);
-}
-
-// The folder must exist as a folder: setup never makes a Program Files folder.
-TEST(ProgramFilesOwner, AMissingFolderIsNotTheSystems)
-{
-    EXPECT_FALSE(IsSystemsFolder(L"C:\\no such Program Files"));
-    wchar_t windowsDir[MAX_PATH];
-    ASSERT_GT(GetSystemWindowsDirectoryW(windowsDir, MAX_PATH), 0u);
-    EXPECT_FALSE(IsSystemsFolder((std::wstring(windowsDir) + L"\\win.ini").c_str())) << "a file";
-    EXPECT_TRUE(IsSystemsFolder(windowsDir));
-}
-
 // A folder name of the kind an uninstall moves its folder aside to is no
 // install folder: a removal still pending for such a folder would reach it.
 TEST(PackageSettings, AsideFolderNamesAreRefused)
@@ -131,5 +82,32 @@ TEST(PackageSettings, AsideFolderNamesAreRefused)
             outcome.problem == PackageProblem::UnsafeSetting && wcscmp(outcome.detail, L"APPFolderName") == 0;
         EXPECT_EQ(c.refused, refused) << testing::PrintToString(std::wstring(c.name)) << ": "
                                       << testing::PrintToString(std::wstring(outcome.detail));
+    }
+}
+
+// A short (8.3) name of an existing moved-aside folder, such as "~RMC0F~1",
+// names that folder: the install folder's long form is judged.
+TEST(PackageSettings, ShortNamesOfAsideFoldersAreRefused)
+{
+    wchar_t programFiles[MAX_PATH] = L"";
+    ASSERT_TRUE(SHGetSpecialFolderPathW(nullptr, programFiles, CSIDL_PROGRAM_FILES, FALSE));
+    for (const wchar_t* name : {L"~rm0123abcd", L"KqNotMovedAside"})
+    {
+        const std::wstring folder = std::wstring(programFiles) + L"\\" + name;
+        ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+        wchar_t shortPath[MAX_PATH] = L"";
+        ASSERT_GT(GetShortPathNameW(folder.c_str(), shortPath, MAX_PATH), 0u);
+        const wchar_t* shortName = wcsrchr(shortPath, L'\\') + 1;
+        ASSERT_NE(std::wstring(name), std::wstring(shortName)) << "the folder has a short name of its own";
+        SetupConfig config = {};
+        wcscpy(config.APPFolderName, shortName);
+        wcscpy(config.APPFileName, L"DORiveZavuv.exe");
+        wcscpy(config.InstallPath, (std::wstring(programFiles) + L"\\" + shortName).c_str());
+        PackageCheck outcome = {};
+        CheckPackage(L"C:\\no such package\\", config, true, outcome);
+        const bool refused =
+            outcome.problem == PackageProblem::UnsafeSetting && wcscmp(outcome.detail, L"APPFolderName") == 0;
+        EXPECT_EQ(wcsncmp(name, L"~rm", 3) == 0, refused) << testing::PrintToString(std::wstring(shortName));
+        RemoveDirectoryW(folder.c_str());
     }
 }

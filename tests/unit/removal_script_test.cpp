@@ -224,8 +224,9 @@ void EndUninstaller(PROCESS_INFORMATION& process)
     process = {};
 }
 
-// An installation of ours in Program Files: the mark, the folders, a
-// read-only file and a file the application made.
+// An installation of ours in Program Files: the setup copy (a stand-in with
+// the setup program's version resource) and its setup.ini naming the
+// folder, the folders, a read-only file and a file the application made.
 std::wstring MakeInstallation(const wchar_t* name)
 {
     const std::wstring dir = ProgramFiles() + L"\\" + name;
@@ -238,6 +239,7 @@ std::wstring MakeInstallation(const wchar_t* name)
     SetFileAttributesW((dir + L"\\Translations\\readonly.qm").c_str(), FILE_ATTRIBUTE_READONLY);
     WriteBytes(dir + L"\\Cfg.KQ", "made by the application after the install");
     CopyFileW(HelperPath(L"hung_window.exe").c_str(), (dir + L"\\Uninstall\\setup.exe").c_str(), FALSE);
+    WritePrivateProfileStringW(L"Customized_Setting", L"APPFolderName", name, (dir + L"\\Uninstall\\setup.ini").c_str());
     return dir;
 }
 

@@ -1,0 +1,43 @@
+// Whether a folder is ours to act on: the system's to change (the Program
+// Files folder that setup installs into, and the install folder whose
+// service tool runs as SYSTEM: whoever else may write there could replace
+// what runs with the system's rights), and an installation of this product
+// rather than a folder that merely looks like one.
+#pragma once
+
+#include <windows.h>
+
+// True when descriptor lets nobody but the system change the folder or
+// what is made in it: its owner (who may always rewrite its entries) and
+// every allowed entry that grants a right to write, add files or folders,
+// delete, delete children, or change the entries or the owner (on the
+// folder itself or inherited by what is made in it) name LocalSystem,
+// Administrators, TrustedInstaller, or someone who already holds the
+// system: the owner of the system's Windows folder, or whom windowsFolder
+// (that folder's descriptor; may be null) lets write to it itself. CREATOR
+// OWNER counts as the system: it stands for whoever makes something in the
+// folder, which is setup. A descriptor without a DACL (everyone may do
+// everything), or with an entry whose trustee cannot be told, is refused.
+bool OnlySystemMayChange(PSECURITY_DESCRIPTOR descriptor, PSECURITY_DESCRIPTOR windowsFolder);
+
+// True when folder exists as a folder and OnlySystemMayChange holds for its
+// descriptor. A volume that keeps no rights (FAT) has nothing to tell: the
+// folder is taken, as the platform gives no one else a say.
+bool OnlySystemMayChangeFolder(const wchar_t* folder);
+
+// True when dir holds an installation of this product: dir\Uninstall\setup.exe
+// is a setup program of this kind (its version resource gives the product
+// name, company and original file name that res/version.h gives this
+// program), and dir\Uninstall\setup.ini is a file that names dir as the
+// install folder (ReadSetupConfig gives dir, in any letter case). Anything
+// else, another vendor's uninstaller or a setup.ini written for another
+// folder, is not ours to remove or overwrite.
+bool IsOurInstallation(const wchar_t* dir);
+
+// True when program's version resource names it a setup program of this kind.
+bool IsOurSetupProgram(const wchar_t* program);
+
+// True when installPath exists and its long form's last name is of the kind
+// an uninstall moves its folder aside to: a name such as "~RMC0F~1" can be
+// the short name of a moved-aside folder whose removal is still pending.
+bool LongFormIsAside(const wchar_t* installPath);

@@ -1,0 +1,28 @@
+// Whether a path leads where it reads: no element of it a link, junction or
+// mount point, and an opened handle at the file it names. A standard user
+// can make a folder a junction to the Windows folder; a program running as
+// an administrator that writes through it writes where that user chose.
+#pragma once
+
+#include <windows.h>
+
+// The full path of path (relative to the current folder, if it is relative)
+// in out: a drive path ("C:\...") or a share path ("\\server\share\...").
+// False for anything else (device and "\\?\" paths) or a path that does
+// not fit.
+bool FullPathOf(const wchar_t* path, wchar_t (&out)[MAX_PATH]);
+
+// True when an existing element of fullPath below its root is a reparse
+// point (a link, junction or mount point), the last element included. The
+// check stops at the first element that does not exist.
+bool PathHasLink(const wchar_t* fullPath);
+
+// True when file, opened from fullPath, is the file fullPath names through
+// no link: no element is a reparse point and, where the platform can tell
+// (NT 6 and later), the handle's own path on its volume is fullPath's, in
+// its long form. False when it cannot be told.
+bool HandleIsAt(HANDLE file, const wchar_t* fullPath);
+
+// True when a and b are the same path text in the letter case the file
+// system ignores (the platform's upper case of each).
+bool SamePathText(const wchar_t* a, const wchar_t* b);

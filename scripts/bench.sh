@@ -88,5 +88,6 @@ for shot in "$out"/first_window_*.bmp; do
 done
 i386=$("$root/scripts/emulate-i386.sh" status) || i386=native
 python3 "$root/bench/report.py" --raw "$out/raw.jsonl" --stage "$stage" --json "$out/results.json" --i386 "$i386" \
+  --map "$build/app/setup.map" \
   $([ $quick -eq 1 ] && echo --quick) || status=$((status == 0 ? 1 : status))
 exit $status

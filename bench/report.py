@@ -75,7 +75,7 @@ def spread(records):
     for r in records:
         if r.get("warmup") or "error" in r or not r.get("ok", True):
             continue
-        for field in ("ms", "peak_kb", "process_ms"):
+        for field in ("ms", "peak_kb", "process_ms", "folder_peak_kb", "disk_peak_kb"):
             if field in r:
                 key = f"{r['figure']} / {r.get('contender', r.get('step', ''))} / {field}"
                 series.setdefault(key, []).append(r[field])
@@ -124,6 +124,33 @@ def main():
     row("silent install against the second floor", "ms", ours, peer, floor2, "<= 1.4 x second floor", met, runs=n,
         note="second floor: the bare copy, the eleven Programs-list values, the Run value and the three "
              "shortcuts, through the same platform calls")
+
+    # Upgrade: the later release over the earlier, each contender over its own install.
+    ours_up, n = median(records, "upgrade", "ours")
+    peer_up, _ = median(records, "upgrade", "peer")
+    if None in (ours_up, peer_up):
+        missing.append("upgrade")
+    met = None if None in (ours_up, peer_up) else ours_up <= peer_up
+    row("upgrade 1.0 to 2.0, silent, wall time", "ms", ours_up, peer_up, goal="<= peer (no slower)", met=met,
+        runs=n, note="each over its own install of 1.0; the peer overwrites in place, ours builds 2.0 beside "
+                     "1.0 and swaps by renames")
+    up_mem, n = median(records, "upgrade_cost", "ours", "peak_kb")
+    row("peak working set, upgrade", "KB", up_mem, runs=n)
+    cost = {field: median(records, "upgrade_cost", "ours", field)[0]
+            for field in ("folder_peak_kb", "folder_lasting_kb", "disk_peak_kb", "disk_lasting_kb", "release_kb")}
+    n = median(records, "upgrade_cost", "ours", "folder_peak_kb")[1]
+    if cost["folder_peak_kb"] is None or cost["disk_peak_kb"] is None:
+        missing.append("disk space of the upgrade")
+    release = f"release 2.0 is {cost['release_kb']:,.0f} KB" if cost["release_kb"] is not None else ""
+    row("extra disk space at the upgrade's peak, Program Files", "KB", cost["folder_peak_kb"], runs=n,
+        note="" if cost["folder_peak_kb"] is None else
+        f"the bytes in the install folder's parent, sampled every 2 ms, against those before the run; {release}; "
+        f"{cost['folder_lasting_kb']:,.0f} KB more after the run")
+    row("extra disk space at the upgrade's peak, whole volume", "KB", cost["disk_peak_kb"], runs=n,
+        note="" if cost["disk_peak_kb"] is None else
+        f"the volume's free space, sampled every 2 ms, against that before the run: counts anything the run "
+        f"writes elsewhere, and any other program writing to the volume; {cost['disk_lasting_kb']:,.0f} KB more "
+        f"used after the run")
 
     # Uninstall.
     gone, n = median(records, "uninstall", "ours (stand-in uninstaller)")

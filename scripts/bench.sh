@@ -77,7 +77,7 @@ driver_args=(
   --ours-window "$pkg\\payload\\setup.exe"
   --peer-window "$pkg\\peer\\peer_setup.exe"
   --module "$pkg\\payload\\setup.exe"
-  --instance-mutex Strandvue
+  --instance-mutex 'Global\Strandvue'
 )
 figures=(noop startup install memory upgrade steps uninstall uninstall_wizard firstwindow region)
 

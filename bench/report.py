@@ -142,15 +142,13 @@ def main():
     if cost["folder_peak_kb"] is None or cost["disk_peak_kb"] is None:
         missing.append("disk space of the upgrade")
     release = f"release 2.0 is {cost['release_kb']:,.0f} KB" if cost["release_kb"] is not None else ""
-    row("extra disk space at the upgrade's peak, Program Files", "KB", cost["folder_peak_kb"], runs=n,
+    volume = "" if cost["disk_peak_kb"] is None else \
+        f"; the volume's free space fell by {cost['disk_peak_kb']:,.0f} KB at the lowest and " \
+        f"{cost['disk_lasting_kb']:,.0f} KB in all (this counts any other program writing to the volume too)"
+    row("extra disk space at the upgrade's peak", "KB", cost["folder_peak_kb"], runs=n,
         note="" if cost["folder_peak_kb"] is None else
         f"the bytes in the install folder's parent, sampled every 2 ms, against those before the run; {release}; "
-        f"{cost['folder_lasting_kb']:,.0f} KB more after the run")
-    row("extra disk space at the upgrade's peak, whole volume", "KB", cost["disk_peak_kb"], runs=n,
-        note="" if cost["disk_peak_kb"] is None else
-        f"the volume's free space, sampled every 2 ms, against that before the run: counts anything the run "
-        f"writes elsewhere, and any other program writing to the volume; {cost['disk_lasting_kb']:,.0f} KB more "
-        f"used after the run")
+        f"{cost['folder_lasting_kb']:,.0f} KB more after the run{volume}")
 
     # Uninstall.
     gone, n = median(records, "uninstall", "ours (stand-in uninstaller)")

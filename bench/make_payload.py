@@ -3,8 +3,12 @@
 with the application's program grown to the size of a real release; and,
 with --peer, the peer installer of that payload.
 
-usage: make_payload.py PACKAGE_DIR OUT_DIR [--app-mb N]
+usage: make_payload.py PACKAGE_DIR OUT_DIR [--app-mb N] [--version V --seed N]
                        [--peer NSI_SCRIPT INSTALLER]
+
+--version and --seed make a later release of the same package for the
+upgrade figure: setup.ini names version V, and the application's padding
+comes from another seed, so that its file really differs.
 
 The sample application is a few kilobytes; a real one is a few megabytes, and
 the copy and the peer's decompression scale with it. The program is padded
@@ -67,6 +71,8 @@ def main():
     parser.add_argument("package")
     parser.add_argument("out")
     parser.add_argument("--app-mb", type=float, default=4.0)
+    parser.add_argument("--version", help="the release's version in setup.ini (default: the package's)")
+    parser.add_argument("--seed", type=int, default=8, help="seed of the application's padding")
     parser.add_argument("--peer", nargs=2, metavar=("NSI_SCRIPT", "INSTALLER"))
     args = parser.parse_args()
 
@@ -76,12 +82,14 @@ def main():
 
     ini = os.path.join(args.out, "setup.ini")
     set_ini_value(ini, "Customized_Setting", "LaunchAPInSilentMode", "0")
+    if args.version:
+        set_ini_value(ini, "Startup", "Version", args.version)
     config = configparser.ConfigParser()
     config.read(ini, encoding="utf-8")
     app = os.path.join(args.out, "Application", config["Customized_Setting"]["APPFileName"])
 
     size = int(args.app_mb * 1024 * 1024)
-    pad = padding(max(0, size - os.path.getsize(app)))
+    pad = padding(max(0, size - os.path.getsize(app)), args.seed)
     with open(app, "ab") as f:
         f.write(pad)
 
@@ -90,7 +98,8 @@ def main():
         raise SystemExit(f"the payload has {len(images)} images, not 109")
     ratio = len(zlib.compress(pad, 6)) / max(1, len(pad))
     print(f"benchmark payload in {args.out}: application {os.path.getsize(app)} bytes "
-          f"(padding deflates to {ratio:.0%}), {len(images)} images")
+          f"(padding deflates to {ratio:.0%}), {len(images)} images, "
+          f"version {config['Startup']['Version']}")
 
     if args.peer:
         # The peer gets the values our setup.ini gives setup.exe.

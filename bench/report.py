@@ -3,7 +3,10 @@
 ratios (ours against the peer and against the floor), prints it and writes it
 as JSON. Sizes are read from the built programs' PE section tables.
 
-usage: report.py --raw RAW.jsonl --stage STAGE_DIR --json RESULTS.json [--quick]
+usage: report.py --raw RAW.jsonl --stage STAGE_DIR --json RESULTS.json [--map SETUP.map] [--quick]
+
+With --map (the linker's map of setup.exe) it also prints what setup.exe's
+code and data weigh by source folder and its largest functions.
 
 Exit code 1 when a run failed (the driver wrote an error record) or a figure
 has no measurement at all; the goals are reported, never enforced.
@@ -15,12 +18,15 @@ import statistics
 import struct
 import sys
 
+from size_table import print_size_table, size_table
+
 NSIS_STUB = "/usr/share/nsis/Stubs/zlib-x86-unicode"   # the peer's exehead: zlib, Unicode, x86
 FRAME_MS = 1000 / 60
 
 
 def pe_layout(path):
-    """(file size, bytes in .rsrc, bytes of the PE image outside .rsrc, bytes appended after the image)."""
+    """(file size, bytes in .rsrc, bytes of the PE image outside .rsrc, bytes appended after the image,
+    the raw size of each section and of the headers)."""
     with open(path, "rb") as f:
         data = f.read()
     pe = struct.unpack_from("<I", data, 0x3C)[0]
@@ -31,6 +37,7 @@ def pe_layout(path):
     size_of_headers = struct.unpack_from("<I", data, optional + 60)[0]
     table = optional + optional_size
     rsrc, image_end, raw_total = 0, size_of_headers, 0
+    raw_sizes = {"(headers)": size_of_headers}
     for i in range(sections):
         entry = table + 40 * i
         name = data[entry:entry + 8].rstrip(b"\0").decode("ascii", "replace")
@@ -39,10 +46,11 @@ def pe_layout(path):
             continue
         image_end = max(image_end, raw_pointer + raw_size)
         raw_total += raw_size
+        raw_sizes[name] = raw_size
         if name == ".rsrc":
             rsrc = raw_size
     return {"file": len(data), "rsrc": rsrc, "code_data": image_end - rsrc, "image": image_end,
-            "appended": len(data) - image_end}
+            "appended": len(data) - image_end, "sections": raw_sizes}
 
 
 def load(raw_path):
@@ -67,7 +75,7 @@ def spread(records):
     for r in records:
         if r.get("warmup") or "error" in r or not r.get("ok", True):
             continue
-        for field in ("ms", "peak_kb", "process_ms"):
+        for field in ("ms", "peak_kb", "process_ms", "folder_peak_kb", "disk_peak_kb"):
             if field in r:
                 key = f"{r['figure']} / {r.get('contender', r.get('step', ''))} / {field}"
                 series.setdefault(key, []).append(r[field])
@@ -85,6 +93,7 @@ def main():
     parser.add_argument("--stage", required=True)
     parser.add_argument("--json", required=True)
     parser.add_argument("--quick", action="store_true")
+    parser.add_argument("--map", help="the linker's map of setup.exe, for the size table")
     parser.add_argument("--i386", default="native",
                         help="how this machine ran 32-bit x86 programs: native, or the emulator's name")
     args = parser.parse_args()
@@ -115,6 +124,31 @@ def main():
     row("silent install against the second floor", "ms", ours, peer, floor2, "<= 1.4 x second floor", met, runs=n,
         note="second floor: the bare copy, the eleven Programs-list values, the Run value and the three "
              "shortcuts, through the same platform calls")
+
+    # Upgrade: the later release over the earlier, each contender over its own install.
+    ours_up, n = median(records, "upgrade", "ours")
+    peer_up, _ = median(records, "upgrade", "peer")
+    if None in (ours_up, peer_up):
+        missing.append("upgrade")
+    met = None if None in (ours_up, peer_up) else ours_up <= peer_up
+    row("upgrade 1.0 to 2.0, silent, wall time", "ms", ours_up, peer_up, goal="<= peer (no slower)", met=met,
+        runs=n, note="each over its own install of 1.0; the peer overwrites in place, ours builds 2.0 beside "
+                     "1.0 and swaps by renames")
+    up_mem, n = median(records, "upgrade_cost", "ours", "peak_kb")
+    row("peak working set, upgrade", "KB", up_mem, runs=n)
+    cost = {field: median(records, "upgrade_cost", "ours", field)[0]
+            for field in ("folder_peak_kb", "folder_lasting_kb", "disk_peak_kb", "disk_lasting_kb", "release_kb")}
+    n = median(records, "upgrade_cost", "ours", "folder_peak_kb")[1]
+    if cost["folder_peak_kb"] is None or cost["disk_peak_kb"] is None:
+        missing.append("disk space of the upgrade")
+    release = f"release 2.0 is {cost['release_kb']:,.0f} KB" if cost["release_kb"] is not None else ""
+    volume = "" if cost["disk_peak_kb"] is None else \
+        f"; the volume's free space fell by {cost['disk_peak_kb']:,.0f} KB at the lowest and " \
+        f"{cost['disk_lasting_kb']:,.0f} KB in all (this counts any other program writing to the volume too)"
+    row("extra disk space at the upgrade's peak", "KB", cost["folder_peak_kb"], runs=n,
+        note="" if cost["folder_peak_kb"] is None else
+        f"the bytes in the install folder's parent, sampled every 2 ms, against those before the run; {release}; "
+        f"{cost['folder_lasting_kb']:,.0f} KB more after the run{volume}")
 
     # Uninstall.
     gone, n = median(records, "uninstall", "ours (stand-in uninstaller)")
@@ -211,8 +245,16 @@ def main():
     if not step_rows:
         missing.append("install steps")
 
+    sizes = None
+    if args.map:
+        sizes = size_table(args.map, ours_pe["sections"])
+        if sizes["total"] != ours_pe["code_data"]:
+            raise SystemExit(f"the size table adds up to {sizes['total']} bytes, setup.exe's code and data "
+                             f"are {ours_pe['code_data']}")
+
     result = {"mode": "quick" if args.quick else "full",
               "i386": {"emulated": args.i386 != "native", "how": args.i386}, "rows": rows, "install_steps": step_rows,
+              "sizes": sizes,
               "spread": spread(records), "errors": [r["error"] for r in errors], "missing": missing}
     os.makedirs(os.path.dirname(os.path.abspath(args.json)), exist_ok=True)
     with open(args.json, "w", encoding="utf-8") as f:
@@ -255,6 +297,8 @@ def print_table(result):
               f"{fmt(r['floor'], r['unit']):>11} {ratio_peer:>9} {ratio_floor:>10}  {r['goal']}{verdict}")
         if r["note"]:
             print(f"{'':<8}{r['note']}")
+    if result["sizes"]:
+        print_size_table(result["sizes"])
     if result["install_steps"]:
         print("\nWhere our silent install's time goes (install_steps.exe, medians):")
         for s in result["install_steps"]:

@@ -41,6 +41,7 @@ fi
 # The stage becomes C:\pkg of the benchmark's prefix:
 #   payload\  the benchmark payload in the source layout (setup.exe beside it)
 #   peer\     the peer installer of the same payload
+#   payload2\, peer2\  the same for a later release (the upgrade figure)
 #   tools\    the floor and the Windows-side measuring programs
 out=$build/bench
 stage=$out/stage
@@ -48,6 +49,8 @@ rm -rf "$stage"
 rm -f "$out/raw.jsonl" "$out"/first_window_*.bmp "$out"/first_window_*.png
 python3 "$root/bench/make_payload.py" "$build/package" "$stage/payload" \
   --peer "$root/bench/peer/peer.nsi" "$stage/peer/peer_setup.exe"
+python3 "$root/bench/make_payload.py" "$build/package" "$stage/payload2" --version 2.00.00 --seed 9 \
+  --peer "$root/bench/peer/peer.nsi" "$stage/peer2/peer_setup.exe"
 mkdir -p "$stage/tools"
 cp "$out/floor.exe" "$out/floor_registered.exe" "$out/install_steps.exe" "$out/bench_driver.exe" "$build/tests/uninstall_stand_in.exe" \
   "$stage/tools/"
@@ -64,6 +67,9 @@ driver_args=(
   --windows-version winxp --dir "$dir" --source "$pkg\\payload"
   --ours "$pkg\\payload\\setup.exe s"
   --peer "$pkg\\peer\\peer_setup.exe /S"
+  --upgrade-source "$pkg\\payload2"
+  --ours-upgrade "$pkg\\payload2\\setup.exe s"
+  --peer-upgrade "$pkg\\peer2\\peer_setup.exe /S"
   --floor "$pkg\\tools\\floor.exe"
   --floor-registered "$pkg\\tools\\floor_registered.exe"
   --steps "$pkg\\tools\\install_steps.exe"
@@ -71,9 +77,9 @@ driver_args=(
   --ours-window "$pkg\\payload\\setup.exe"
   --peer-window "$pkg\\peer\\peer_setup.exe"
   --module "$pkg\\payload\\setup.exe"
-  --instance-mutex Strandvue
+  --instance-mutex 'Global\Strandvue'
 )
-figures=(noop startup install memory steps uninstall uninstall_wizard firstwindow region)
+figures=(noop startup install memory upgrade steps uninstall uninstall_wizard firstwindow region)
 
 name=bench
 [ $quick -eq 1 ] && name=bench.quick
@@ -88,5 +94,6 @@ for shot in "$out"/first_window_*.bmp; do
 done
 i386=$("$root/scripts/emulate-i386.sh" status) || i386=native
 python3 "$root/bench/report.py" --raw "$out/raw.jsonl" --stage "$stage" --json "$out/results.json" --i386 "$i386" \
+  --map "$build/app/setup.map" \
   $([ $quick -eq 1 ] && echo --quick) || status=$((status == 0 ? 1 : status))
 exit $status

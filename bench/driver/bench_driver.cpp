@@ -10,6 +10,9 @@
 //   install      silent install wall time: ours, the peer, the floor, and the
 //                second floor (the floor with the registry values and shortcuts)
 //   memory       peak working set of the same runs (polled, not timed)
+//   upgrade      silent install of the later release over the earlier one,
+//                each contender over its own install; for ours also the
+//                peak working set and the peak extra disk space (not timed)
 //   steps        where our install's time goes (install_steps.exe)
 //   uninstall    our whole uninstall with the stand-in uninstaller, from its
 //                start until the install folder is gone
@@ -24,6 +27,7 @@
 //                cost of one process, which every contender pays
 // options: --out FILE --rounds N --warmup N --dir INSTALL_DIR --source PKG_DIR
 //   --ours CMD --peer CMD --ours-window CMD --peer-window CMD (command lines)
+//   --upgrade-source PKG_DIR --ours-upgrade CMD --peer-upgrade CMD (the later release)
 //   --floor EXE --floor-registered EXE --steps EXE (given the payload folder and
 //   the rest by the driver)
 //   --uninstaller EXE --module EXE --reps N --shot-dir DIR
@@ -40,6 +44,7 @@
 #include <vector>
 
 #include "bench/driver/bench_output.h"
+#include "bench/driver/peak_watch.h"
 #include "bench/driver/region_figure.h"
 #include "engine/payload_lists.h"
 #include "tests/support/windows_side.h"
@@ -48,7 +53,7 @@ namespace {
 
 struct Options
 {
-    std::wstring out, dir, source, ours, peer, floor, floorRegistered, oursWindow, peerWindow, steps, uninstaller, module,
+    std::wstring out, dir, source, upgradeSource, oursUpgrade, peerUpgrade, ours, peer, floor, floorRegistered, oursWindow, peerWindow, steps, uninstaller, module,
         shotDir, windowsVersion, instanceMutex;
     int rounds = 5;
     int warmup = 1;
@@ -65,6 +70,7 @@ struct Target
     std::wstring appExe;
     std::wstring appName;
     std::wstring folderName;
+    std::wstring version;  // the package's release
     std::wstring regBase;  // ...\CurrentVersion\ in the view a 32-bit program writes
     std::wstring Desktop() const { return SpecialFolderPath(CSIDL_DESKTOPDIRECTORY) + L"\\" + appName + L".lnk"; }
     std::wstring Group() const { return SpecialFolderPath(CSIDL_COMMON_PROGRAMS) + L"\\" + appName; }
@@ -88,6 +94,24 @@ void Fail(const BenchOutput& out, const std::string& figure, const std::wstring&
     fwprintf(stderr, L"bench_driver: %hs: %ls\n", figure.c_str(), what.c_str());
 }
 
+// What our runs make beside the install folder for a while: a release being
+// built ("~up"), the earlier one kept until the new one is in place ("~ol"),
+// a folder moved aside to be removed ("~rm").
+std::vector<std::wstring> TaggedLeftovers(const std::wstring& installDir)
+{
+    std::vector<std::wstring> found;
+    const std::wstring parent = installDir.substr(0, installDir.rfind(L'\\'));
+    for (const std::wstring& name : ListFolder(parent))
+    {
+        for (const wchar_t* tag : {L"~up", L"~ol", L"~rm"})
+        {
+            if (name.compare(0, 3, tag) == 0)
+                found.push_back(parent + L"\\" + name);
+        }
+    }
+    return found;
+}
+
 // Back to a machine on which nothing was ever installed.
 void Reset(const Target& t)
 {
@@ -102,7 +126,7 @@ void Reset(const Target& t)
     }
     DeleteFileW(t.Desktop().c_str());
     RemoveTree(t.Group());
-    for (const std::wstring& name : RemovalLeftovers(t.dir))
+    for (const std::wstring& name : TaggedLeftovers(t.dir))
     {
         RemoveTree(name);
         DeleteFileW(name.c_str());
@@ -307,6 +331,51 @@ struct Contender
 
 // ---------------------------------------------------------------- figures
 
+// The check after every run that installs a release: it completed, the
+// install folder holds that release's layout byte for byte, and every
+// contender that registers leaves the same registry values and shortcuts as
+// the first one checked (ours).
+class OutcomeCheck
+{
+public:
+    explicit OutcomeCheck(const Target& release) : m_release(release), m_expectedFiles(ExpectedFiles(release)) {}
+
+    // The first fault found, or "".
+    std::wstring Problem(const Contender& c, const Run& r)
+    {
+        if (!r.started || !r.ended || r.exitCode != 0)
+            return L"did not complete (exit code " + std::to_wstring(r.exitCode) + L")";
+        Outcome o = ReadOutcome(m_release);
+        std::wstring problem = FirstDifference(o.files, m_expectedFiles);
+        if (!problem.empty())
+            return L"files: " + problem;
+        if (!c.installs)
+            return L"";
+        if (!m_haveReference)
+        {
+            m_reference = o.entries;
+            m_haveReference = true;
+            // A reference that misses an entry, or names another release,
+            // would let both contenders get it wrong.
+            if (o.entries.size() != 15)
+                return L"expected 11 uninstall values, the Run value and 3 shortcuts, found " +
+                       std::to_wstring(o.entries.size());
+            if (o.entries[L"Uninstall key: DisplayVersion"] != m_release.version)
+                return L"the Programs list names version " + o.entries[L"Uninstall key: DisplayVersion"] +
+                       L", not " + m_release.version;
+            return L"";
+        }
+        problem = FirstDifference(o.entries, m_reference);
+        return problem.empty() ? L"" : L"registry or shortcuts: " + problem;
+    }
+
+private:
+    const Target& m_release;
+    const std::map<std::wstring, uint64_t> m_expectedFiles;
+    std::map<std::wstring, std::wstring> m_reference;
+    bool m_haveReference = false;
+};
+
 // install and memory: each contender's silent install from a clean machine,
 // checked against the layout; ours and the peer must also agree on every
 // registry value and shortcut.
@@ -322,9 +391,7 @@ void InstallFigure(const Options& opt, const Target& t, const BenchOutput& out, 
                                                {"peer", opt.peer, true},
                                                {"floor", floorCommand(opt.floor), false},
                                                {"floor_registered", floorCommand(opt.floorRegistered), true}};
-    const auto expectedFiles = ExpectedFiles(t);
-    std::map<std::wstring, std::wstring> reference;   // ours, first run
-    bool haveReference = false;
+    OutcomeCheck check(t);
     for (int round = 0; round < opt.warmup + opt.rounds; ++round)
     {
         for (const Contender& c : contenders)
@@ -333,23 +400,7 @@ void InstallFigure(const Options& opt, const Target& t, const BenchOutput& out, 
                 continue;
             Reset(t);
             Run r = RunProcess(c.command, opt.timeoutMs, memory);
-            Outcome o = ReadOutcome(t);
-            std::wstring problem;
-            if (!r.started || !r.ended || r.exitCode != 0)
-                problem = L"did not complete (exit code " + std::to_wstring(r.exitCode) + L")";
-            else if (!(problem = FirstDifference(o.files, expectedFiles)).empty())
-                problem = L"files: " + problem;
-            else if (c.installs && !haveReference)
-            {
-                // A reference that misses an entry would let both miss it.
-                if (o.entries.size() != 15)
-                    problem = L"expected 11 uninstall values, the Run value and 3 shortcuts, found " +
-                              std::to_wstring(o.entries.size());
-                reference = o.entries;
-                haveReference = true;
-            }
-            else if (c.installs && !(problem = FirstDifference(o.entries, reference)).empty())
-                problem = L"registry or shortcuts: " + problem;
+            const std::wstring problem = check.Problem(c, r);
             Json record;
             record.Str("figure", figure).Str("contender", c.name).Num("round", round).Bool("warmup",
                                                                                           round < opt.warmup);
@@ -364,6 +415,110 @@ void InstallFigure(const Options& opt, const Target& t, const BenchOutput& out, 
         }
     }
     Reset(t);
+}
+
+// The bytes of every file below folder.
+ULONGLONG TreeBytes(const std::wstring& folder)
+{
+    ULONGLONG total = 0;
+    for (const std::wstring& name : ListFolder(folder))
+    {
+        const std::wstring path = folder + L"\\" + name;
+        WIN32_FILE_ATTRIBUTE_DATA data;
+        if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
+            continue;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            total += TreeBytes(path);
+        else
+            total += (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    }
+    return total;
+}
+
+// upgrade: the later release over the earlier one. Each round and contender
+// starts from a clean machine, installs the earlier release with that
+// contender (not timed), then times its silent install of the later one and
+// checks that the install folder holds the later release byte for byte and
+// that nothing of the upgrade is left beside it. Then ours once more, not
+// timed, with its peak working set polled and the volume's free space
+// sampled: our upgrade builds the new release beside the installed one.
+void UpgradeFigure(const Options& opt, const Target& earlier, const Target& later, const BenchOutput& out)
+{
+    struct Pair
+    {
+        Contender first, upgrade;
+    };
+    const Pair contenders[] = {{{"ours", opt.ours, true}, {"ours", opt.oursUpgrade, true}},
+                               {{"peer", opt.peer, true}, {"peer", opt.peerUpgrade, true}}};
+    if (later.source.empty() || later.version == earlier.version)
+    {
+        Fail(out, "upgrade", L"no later release to upgrade to (--upgrade-source)");
+        return;
+    }
+    auto installEarlier = [&](const Contender& c) {
+        Reset(earlier);
+        Run r = RunProcess(c.command, opt.timeoutMs);
+        if (r.ended && r.exitCode == 0)
+            return true;
+        Fail(out, "upgrade", std::wstring(c.name, c.name + strlen(c.name)) +
+                                 L": the earlier release did not install (exit code " + std::to_wstring(r.exitCode) +
+                                 L")");
+        return false;
+    };
+    OutcomeCheck check(later);
+    auto checkUpgrade = [&](const Contender& c, const Run& r, Json& record) {
+        std::wstring problem = check.Problem(c, r);
+        const std::vector<std::wstring> left = TaggedLeftovers(later.dir);
+        if (problem.empty() && !left.empty())
+            problem = L"left beside the install folder: " + left.front();
+        record.Num("exit", r.exitCode).Bool("ok", problem.empty());
+        out.Line(record);
+        if (!problem.empty())
+            Fail(out, "upgrade", std::wstring(c.name, c.name + strlen(c.name)) + L": " + problem);
+    };
+    for (int round = 0; round < opt.warmup + opt.rounds; ++round)
+    {
+        const bool warmup = round < opt.warmup;
+        for (const Pair& c : contenders)
+        {
+            if (c.upgrade.command.empty() || !installEarlier(c.first))
+                continue;
+            Run r = RunProcess(c.upgrade.command, opt.timeoutMs);
+            Json record;
+            record.Str("figure", "upgrade").Str("contender", c.upgrade.name).Num("round", round).Bool("warmup", warmup)
+                .Num("ms", r.ms);
+            checkUpgrade(c.upgrade, r, record);
+        }
+        const Pair& ours = contenders[0];
+        if (ours.upgrade.command.empty() || !installEarlier(ours.first))
+            continue;
+        const ULONGLONG earlierBytes = TreeBytes(earlier.dir);
+        // The volume's use counts what the run puts anywhere, and what any
+        // other program writes meanwhile; the bytes in the Program Files
+        // folder count only what lies beside the install folder.
+        const std::wstring programFiles = earlier.dir.substr(0, earlier.dir.rfind(L'\\'));
+        PeakWatch volume([&](ULONGLONG& used) { return VolumeUse(programFiles, used); });
+        PeakWatch folder([&](ULONGLONG& used) {
+            used = TreeBytes(programFiles);
+            return true;
+        });
+        Run r = RunProcess(ours.upgrade.command, opt.timeoutMs, true);
+        volume.Stop();
+        folder.Stop();
+        Json record;
+        record.Str("figure", "upgrade_cost").Str("contender", "ours").Num("round", round).Bool("warmup", warmup)
+            .Num("peak_kb", r.peakKb);
+        if (volume.Valid())
+            record.Num("disk_peak_kb", volume.PeakKb()).Num("disk_lasting_kb", volume.LastingKb())
+                .Num("disk_samples", volume.Samples());
+        record.Num("folder_peak_kb", folder.PeakKb()).Num("folder_lasting_kb", folder.LastingKb())
+            .Num("folder_samples", folder.Samples());
+        record.Num("earlier_kb", earlierBytes / 1024.0).Num("release_kb", TreeBytes(later.dir) / 1024.0);
+        checkUpgrade(ours.upgrade, r, record);
+        if (!volume.Valid())
+            Fail(out, "upgrade", L"the volume's free space could not be read");
+    }
+    Reset(later);
 }
 
 // steps: our install sequence step by step, in its own process.
@@ -687,6 +842,8 @@ bool ParseOptions(int argc, wchar_t** argv, Options& opt)
     const std::map<std::wstring, std::wstring*> strings = {
         {L"--out", &opt.out},           {L"--dir", &opt.dir},
         {L"--source", &opt.source},     {L"--ours", &opt.ours},
+        {L"--upgrade-source", &opt.upgradeSource},
+        {L"--ours-upgrade", &opt.oursUpgrade}, {L"--peer-upgrade", &opt.peerUpgrade},
         {L"--peer", &opt.peer},         {L"--floor", &opt.floor},
         {L"--floor-registered", &opt.floorRegistered},
         {L"--ours-window", &opt.oursWindow}, {L"--peer-window", &opt.peerWindow},
@@ -712,11 +869,11 @@ bool ParseOptions(int argc, wchar_t** argv, Options& opt)
     return !opt.out.empty() && !opt.figures.empty();
 }
 
-Target MakeTarget(const Options& opt)
+Target MakeTarget(const std::wstring& dir, const std::wstring& source)
 {
     Target t;
-    t.dir = opt.dir;
-    t.source = opt.source;
+    t.dir = dir;
+    t.source = source;
     if (!t.source.empty() && t.source.back() != L'\\')
         t.source += L'\\';
     const std::wstring ini = t.source + L"setup.ini";
@@ -728,6 +885,7 @@ Target MakeTarget(const Options& opt)
     t.appExe = read(L"Customized_Setting", L"APPFileName");
     t.folderName = read(L"Customized_Setting", L"APPFolderName");
     t.appName = read(L"Startup", L"AppName");
+    t.version = read(L"Startup", L"Version");
     BOOL wow64 = FALSE;
     IsWow64Process(GetCurrentProcess(), &wow64);
     t.regBase = wow64 ? L"SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\"
@@ -748,7 +906,7 @@ int wmain(int argc, wchar_t** argv)
         return 2;
     }
     const BenchOutput out(opt.out);
-    const Target t = MakeTarget(opt);
+    const Target t = MakeTarget(opt.dir, opt.source);
     if (!opt.windowsVersion.empty())
     {
         for (const std::wstring* command : {&opt.ours, &opt.peer, &opt.oursWindow, &opt.peerWindow})
@@ -767,6 +925,8 @@ int wmain(int argc, wchar_t** argv)
     {
         if (figure == L"install" || figure == L"memory")
             InstallFigure(opt, t, out, figure == L"memory");
+        else if (figure == L"upgrade")
+            UpgradeFigure(opt, t, MakeTarget(opt.dir, opt.upgradeSource), out);
         else if (figure == L"steps")
             StepsFigure(opt, t, out);
         else if (figure == L"uninstall")

@@ -45,12 +45,6 @@ bool Fail(PackageCheck& outcome, PackageProblem problem, const wchar_t* detail)
     return false;
 }
 
-// A move refused because another program has the folder or a file in it open.
-bool IsInUse(DWORD error)
-{
-    return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED || error == ERROR_LOCK_VIOLATION;
-}
-
 bool HasServiceTool(const wchar_t* dir)
 {
     wchar_t tool[MAX_PATH];
@@ -208,14 +202,8 @@ bool PutReleaseInPlace(const wchar_t* staging, const wchar_t* sourceDir, const S
     if (hadEarlier)
     {
         // A service process or the application may take a moment to end
-        // after being stopped: the folder is given five seconds.
-        bool movedAside = MoveToTaggedName(dir, Tag::Earlier, earlier);
-        for (int wait = 0; wait < 50 && !movedAside && IsInUse(GetLastError()); ++wait)
-        {
-            Sleep(100);
-            movedAside = MoveToTaggedName(dir, Tag::Earlier, earlier);
-        }
-        if (!movedAside)
+        // after being stopped.
+        if (!RetriedWhileInUse([&] { return MoveToTaggedName(dir, Tag::Earlier, earlier); }))
         {
             wchar_t code[16];
             LogLine({L"The install folder cannot move: error ", Decimal(GetLastError(), code)});
@@ -244,12 +232,12 @@ bool PutReleaseInPlace(const wchar_t* staging, const wchar_t* sourceDir, const S
             return giveUp(PackageProblem::FolderInUse, dir);
         }
     }
-    if (!MoveFileExW(staging, dir, MOVEFILE_WRITE_THROUGH))
+    if (!MoveFolder(staging, dir))
     {
         wchar_t code[16];
         LogLine({L"The new release cannot move into place: error ", Decimal(GetLastError(), code)});
         if (hadEarlier)
-            MoveFileExW(earlier, dir, MOVEFILE_WRITE_THROUGH);
+            MoveFolder(earlier, dir);
         else
             RemoveTree(earlier, false);
         restartEarlierService();
@@ -268,10 +256,10 @@ bool PutReleaseInPlace(const wchar_t* staging, const wchar_t* sourceDir, const S
         if (g_bIsNT6 && HasServiceTool(dir))
             StopAndRemoveServiceAndWait(dir);
         LeaveFolder(dir);
-        if (MoveToTaggedName(dir, Tag::Removal, rejected))
+        if (RetriedWhileInUse([&] { return MoveToTaggedName(dir, Tag::Removal, rejected); }))
         {
             bool ignored = false;
-            if (hadEarlier && MoveFileExW(earlier, dir, MOVEFILE_WRITE_THROUGH))
+            if (hadEarlier && MoveFolder(earlier, dir))
                 DescribeAgain(dir);
             else if (!hadEarlier)
             {
@@ -309,7 +297,12 @@ bool RunInstall(const wchar_t* sourceDir, const SetupConfig& config, PackageChec
         return false;
     }
     wchar_t staging[MAX_PATH];
-    if (!StageRelease(sourceDir, config, staging, result))
+    bool staged = false;
+    {
+        ShellWarmUp shell;   // meanwhile: ready when the shortcuts are made
+        staged = StageRelease(sourceDir, config, staging, result);
+    }
+    if (!staged)
     {
         LogFailure(L"Copying the payload failed: ", result);
         return false;

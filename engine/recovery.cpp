@@ -132,14 +132,14 @@ bool RecoverInstallFolder(const SetupConfig& config)
         break;
     case Recovery::MoveStagingIn:
         LogLine({L"An ended run was swapping releases: moving the new one in and finishing it."});
-        ok = MoveFileExW(found.staging, dir, MOVEFILE_WRITE_THROUGH) && DescribeInstalled(dir);
+        ok = MoveFolder(found.staging, dir) && DescribeInstalled(dir);
         if (ok)
             Drop(found.earlier);
         break;
     case Recovery::PutEarlierBack:
         LogLine({L"An ended run was putting the earlier release back: finishing that."});
         if (found.state.earlierWhole)
-            ok = MoveFileExW(found.earlier, dir, MOVEFILE_WRITE_THROUGH) && DescribeInstalled(dir);
+            ok = MoveFolder(found.earlier, dir) && DescribeInstalled(dir);
         else
         {
             RemoveOutsideEntries(ConfigOf(found.earlier, dir));

@@ -98,6 +98,16 @@ bool MoveEntries(const wchar_t* from, const wchar_t* to, const wchar_t* except)
     return MoveEntriesBelow(from, to, except, 0);
 }
 
+bool IsInUse(DWORD error)
+{
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED || error == ERROR_LOCK_VIOLATION;
+}
+
+bool MoveFolder(const wchar_t* from, const wchar_t* to)
+{
+    return RetriedWhileInUse([&] { return MoveFileExW(from, to, MOVEFILE_WRITE_THROUGH) != FALSE; });
+}
+
 bool CopyFlushed(const wchar_t* from, const wchar_t* to, DWORD& error)
 {
     error = ERROR_SUCCESS;
@@ -114,7 +124,13 @@ bool CopyFlushed(const wchar_t* from, const wchar_t* to, DWORD& error)
         attributes &= ~FILE_ATTRIBUTE_READONLY;
         SetFileAttributesW(to, attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL);
     }
-    HANDLE file = CreateFileW(to, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // A scanner may be reading the new file already: shared, and patient.
+    HANDLE file = INVALID_HANDLE_VALUE;
+    RetriedWhileInUse([&] {
+        file = CreateFileW(to, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        return file != INVALID_HANDLE_VALUE;
+    });
     bool flushed = file != INVALID_HANDLE_VALUE && FlushFileBuffers(file);
     if (!flushed)
         error = GetLastError();

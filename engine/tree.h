@@ -71,6 +71,31 @@ bool RemoveEntry(const wchar_t* path, DWORD attributes, bool schedule, bool& sch
 // Links move as they are. False when an entry stayed.
 bool MoveEntries(const wchar_t* from, const wchar_t* to, const wchar_t* except);
 
+// True when error says another program has the file or folder open.
+bool IsInUse(DWORD error);
+
+// Calls attempt (a rename, an open) until it returns true, for up to five
+// seconds while the refusal says that another program has the folder or
+// file open: a virus scanner or an indexer reading what was just written, a
+// program that was just told to end. False when it still fails;
+// GetLastError tells why.
+template <typename Attempt>
+bool RetriedWhileInUse(Attempt attempt)
+{
+    for (int wait = 0;; ++wait)
+    {
+        if (attempt())
+            return true;
+        if (wait == 50 || !IsInUse(GetLastError()))
+            return false;
+        Sleep(100);
+    }
+}
+
+// Renames the folder from to the free name to on the same volume, written
+// through to the disk, patiently.
+bool MoveFolder(const wchar_t* from, const wchar_t* to);
+
 // Copies from to the new file to (never over an existing one), without the
 // read-only attribute, and flushes it to the disk. False when any of it
 // failed; error then says why.

@@ -267,6 +267,66 @@ TEST_F(Upgrade, HeldFileOfTheEarlierReleaseGoesAtTheRestart)
 
 namespace {
 
+// Waits (a minute at most) for setup to begin building the new release in
+// parent: the "~up..." folder's path, or empty.
+std::wstring WaitForBuildFolder(const std::wstring& parent)
+{
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 60000; Sleep(1))
+    {
+        for (const std::wstring& name : ListFolder(parent))
+        {
+            if (name.compare(0, 3, L"~up") == 0)
+                return parent + L"\\" + name;
+        }
+    }
+    return L"";
+}
+
+// A scanner (a virus scanner, an indexer) that looks into each new folder
+// beside the install folder: it opens the "~up..." folder as it appears,
+// without sharing its deletion, and lets go one second after the build is
+// whole (its Uninstall\setup.exe is there), so the swap meets it.
+struct ScanWhenBuilding
+{
+    std::wstring parent;
+    bool heldWhole = false;   // held the folder while the whole build was there
+
+    static DWORD WINAPI Run(void* param)
+    {
+        auto* self = static_cast<ScanWhenBuilding*>(param);
+        const std::wstring folder = WaitForBuildFolder(self->parent);
+        HANDLE held = CreateFileW(folder.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (folder.empty() || held == INVALID_HANDLE_VALUE)
+            return 0;
+        for (DWORD seen = GetTickCount(); GetTickCount() - seen < 60000 && !self->heldWhole; Sleep(1))
+            self->heldWhole = Exists(folder + L"\\Uninstall\\setup.exe");
+        Sleep(1000);
+        CloseHandle(held);
+        return 0;
+    }
+};
+
+}  // namespace
+
+// The new release's folder held for a moment when the swap comes: setup
+// waits for it to be let go (0, 2.0 whole), rather than give up the upgrade.
+TEST_F(Upgrade, ScannerHoldingTheNewReleaseForAMomentIsWaitedFor)
+{
+    ASSERT_EQ(0, Setup(package));
+    ScanWhenBuilding scanner{dir.substr(0, dir.rfind(L'\\'))};
+    HANDLE thread = CreateThread(nullptr, 0, ScanWhenBuilding::Run, &scanner, 0, nullptr);
+    ASSERT_NE(nullptr, thread);
+    EXPECT_EQ(0, Setup(next));
+    WaitForSingleObject(thread, 60000);
+    CloseHandle(thread);
+    EXPECT_TRUE(scanner.heldWhole) << "the scanner never held the whole build";
+    ExpectRelease(next);
+    EXPECT_EQ(std::vector<std::wstring>{}, Leftovers());
+}
+
+namespace {
+
 // The Program Files folder on a small file system of its own
 // (tests/wine/run.sh --small-disk): the disk fills up for real.
 class UpgradeOnSmallDisk : public Upgrade
@@ -300,25 +360,18 @@ struct FillWhenBuilding
     static DWORD WINAPI Run(void* param)
     {
         auto* self = static_cast<FillWhenBuilding*>(param);
-        for (DWORD start = GetTickCount(); GetTickCount() - start < 60000; Sleep(1))
+        if (WaitForBuildFolder(self->parent).empty())
+            return 0;
+        HANDLE file = CreateFileW(self->filler.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        static char chunk[64 * 1024];
+        DWORD written = 0;
+        for (DWORD size = sizeof(chunk); size >= 1; size /= 2)
         {
-            for (const std::wstring& name : ListFolder(self->parent))
-            {
-                if (name.compare(0, 3, L"~up") != 0)
-                    continue;
-                HANDLE file = CreateFileW(self->filler.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-                static char chunk[64 * 1024];
-                DWORD written = 0;
-                for (DWORD size = sizeof(chunk); size >= 1; size /= 2)
-                {
-                    while (WriteFile(file, chunk, size, &written, nullptr) && written == size)
-                        ;
-                }
-                CloseHandle(file);
-                self->filled = true;
-                return 0;
-            }
+            while (WriteFile(file, chunk, size, &written, nullptr) && written == size)
+                ;
         }
+        CloseHandle(file);
+        self->filled = true;
         return 0;
     }
 };

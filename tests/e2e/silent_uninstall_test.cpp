@@ -115,6 +115,31 @@ TEST_F(SilentUninstall, RemovesTheInstallationWithoutAWindow)
     EXPECT_EQ(rootBefore, ListFolder(L"C:"));
 }
 
+// An uninstall ended hard right after it moved the install folder aside
+// (its service already stopped and removed, as the uninstall does first):
+// the moved-aside folder stays, and the entry, the Run value and the
+// shortcuts still name the product. The next quiet uninstall, run from the
+// package as an administrator would retry it, removes all of that and
+// answers 0; a second one finds nothing (1605).
+TEST_F(SilentUninstall, EndedUninstallIsFinishedByTheNextOne)
+{
+    ASSERT_EQ(0, Setup(package));
+    if (nt6)
+    {
+        for (const wchar_t* step : {L"-k", L"-u"})
+            ASSERT_EQ(0, RunAndWait(L"\"" + dir + L"\\Zerbex.exe\" " + step)) << step;
+    }
+    const std::wstring aside = dir.substr(0, dir.rfind(L'\\')) + L"\\~rm0bad5eed";
+    ASSERT_TRUE(MoveFileW(dir.c_str(), aside.c_str()));
+
+    ExpectWindowless(L"\"" + package + L"\\setup.exe\" delpkg quiet", 0);
+    ExpectNothingRegistered();
+    EXPECT_FALSE(Exists(aside));
+    EXPECT_TRUE(WaitRemovalDone(dir, 60000)) << testing::PrintToString(RemovalLeftovers(dir));
+
+    ExpectWindowless(L"\"" + package + L"\\setup.exe\" delpkg quiet", 1605);
+}
+
 // A deployment tool reads QuietUninstallString and runs it as it stands,
 // without adding anything: no window, 0, and nothing of the product left.
 TEST_F(SilentUninstall, QuietUninstallStringAsADeploymentToolRunsIt)

@@ -64,6 +64,22 @@ void WithShellLink(const wchar_t* target, const wchar_t* arguments, SaveFn save)
         CoUninitialize();
 }
 
+// The shortcuts' first calls, made and undone: the libraries stay loaded
+// (the program's own delay-load slots keep them), their start-up is paid.
+DWORD WINAPI WarmUpShell(void*)
+{
+    wchar_t folder[MAX_PATH];
+    SpecialFolder(CSIDL_DESKTOPDIRECTORY, folder);
+    HRESULT init = CoInitialize(nullptr);
+    IShellLinkW* link = nullptr;
+    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                   reinterpret_cast<void**>(&link))))
+        link->Release();
+    if (SUCCEEDED(init))
+        CoUninitialize();
+    return 0;
+}
+
 }  // namespace
 
 void CreateDesktopShortcut(const wchar_t* target, const wchar_t* linkName)
@@ -109,4 +125,14 @@ void DeleteProgramsShortcut(const wchar_t* group, const wchar_t* linkName, bool 
     DeleteFileW(linkPath);
     if (removeGroup)
         RemoveDirectoryW(groupFolder);   // only an empty folder goes
+}
+
+ShellWarmUp::ShellWarmUp() : m_thread(CreateThread(nullptr, 0, WarmUpShell, nullptr, 0, nullptr)) {}
+
+ShellWarmUp::~ShellWarmUp()
+{
+    if (m_thread == nullptr)
+        return;
+    WaitForSingleObject(m_thread, INFINITE);
+    CloseHandle(m_thread);
 }

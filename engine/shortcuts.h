@@ -18,3 +18,19 @@ void CreateProgramsShortcut(const wchar_t* group, const wchar_t* target, const w
 // Deletes <group>\<linkName>.lnk and, when removeGroup is set, the group
 // folder if it is then empty.
 void DeleteProgramsShortcut(const wchar_t* group, const wchar_t* linkName, bool removeGroup);
+
+// Loads the shell and COM on a thread of its own while the caller goes on
+// (the copy), so that the first shortcut does not wait for them: under Wine
+// that first load is a quarter of a whole install. Touches no file; the
+// destructor waits for the thread.
+class ShellWarmUp
+{
+public:
+    ShellWarmUp();
+    ~ShellWarmUp();
+    ShellWarmUp(const ShellWarmUp&) = delete;
+    ShellWarmUp& operator=(const ShellWarmUp&) = delete;
+
+private:
+    void* m_thread;
+};

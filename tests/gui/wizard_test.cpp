@@ -344,6 +344,29 @@ TEST_F(Wizard, FailedInstallEndsOnTheFailureScreen)
     ExpectEndedWithoutLaunch("nothing is launched after a failure");
 }
 
+// An install over a release whose folder another program pins (it runs
+// from there, or has the folder open): the failure screen names the folder
+// and says that nothing changed, and the earlier release is as it was.
+TEST_F(Wizard, FolderInUseEndsOnTheFailureScreen)
+{
+    ASSERT_EQ(0, Setup(package));
+    HANDLE pin = CreateFileW(dir.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, pin);
+    StartWizard(L"C:\\pkg\\setup.exe", kInstallTitle);
+    Click(IDC_INSTALL);
+    ASSERT_TRUE(WaitForHeadline(IDS_INSTALL_FAILED));
+    std::wstring reason = Text(IDS_FAIL_IN_USE);
+    ASSERT_NE(std::wstring::npos, reason.find(L"%1"));
+    reason.replace(reason.find(L"%1"), 2, dir);
+    ExpectScreen(kInstallFailed, reason);
+    Shot("install-in-use");
+    Click(IDOK);
+    ExpectEndedWithoutLaunch("nothing is launched after a failure");
+    CloseHandle(pin);
+    ExpectInstalled(package);
+}
+
 // A file of the earlier release that another program holds goes at the next
 // restart: the finished screen says so, offers no launch, and the log tells
 // it too.

@@ -10,6 +10,57 @@ constexpr UINT kCloseAnswerMs = 5000;   // how long a window may take to handle 
 constexpr DWORD kAfterCloseMs = 1000;   // time for the application to end after it
 constexpr DWORD kAppEndMs = 10000;      // the most an application may take to end after it
 
+// A job whose programs end when setup ends (its handle closes with setup): a
+// setup ended hard (a deployment agent's time-out, the task manager) must
+// not leave a program of its own changing the service while the next run
+// does the same. Programs are taken once started, never started suspended:
+// a setup ended before resuming one would leave it suspended for good,
+// holding its folder. Where no job can be had (an older system whose setup
+// already runs in one), they run on their own.
+class ProgramsEndingWithSetup
+{
+public:
+    ProgramsEndingWithSetup() : m_job(CreateJobObjectW(nullptr, nullptr))
+    {
+        if (m_job != nullptr && !Limit(JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE))
+            Drop();
+    }
+    ~ProgramsEndingWithSetup() { Drop(); }
+    ProgramsEndingWithSetup(const ProgramsEndingWithSetup&) = delete;
+    ProgramsEndingWithSetup& operator=(const ProgramsEndingWithSetup&) = delete;
+
+    void Take(HANDLE process)
+    {
+        if (m_job != nullptr && !AssignProcessToJobObject(m_job, process))
+            Drop();
+    }
+
+    // Its programs outlive the job.
+    void LetRun()
+    {
+        if (m_job != nullptr)
+            Limit(0);
+    }
+
+private:
+    bool Limit(DWORD flags)
+    {
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits;
+        memset(&limits, 0, sizeof(limits));
+        limits.BasicLimitInformation.LimitFlags = flags;
+        return SetInformationJobObject(m_job, JobObjectExtendedLimitInformation, &limits, sizeof(limits)) != FALSE;
+    }
+
+    void Drop()
+    {
+        if (m_job != nullptr)
+            CloseHandle(m_job);
+        m_job = nullptr;
+    }
+
+    HANDLE m_job;
+};
+
 // Creates the process; on success the caller owns process's handles.
 bool CreateChild(wchar_t* commandLine, const wchar_t* workingFolder, bool show, PROCESS_INFORMATION& process)
 {
@@ -62,13 +113,17 @@ bool RunProcessAndWait(wchar_t* commandLine, const wchar_t* workingFolder, bool 
 {
     exitCode = STILL_ACTIVE;
     PROCESS_INFORMATION process;
+    ProgramsEndingWithSetup job;
     if (!CreateChild(commandLine, workingFolder, show, process))
         return false;
+    job.Take(process.hProcess);
     CloseHandle(process.hThread);
     // A program that outlasts the bound is left running, not ended: it may
     // be halfway through changing the service.
     bool ended = WaitForSingleObject(process.hProcess, timeoutMs) == WAIT_OBJECT_0 &&
                  GetExitCodeProcess(process.hProcess, &exitCode);
+    if (!ended)
+        job.LetRun();
     CloseHandle(process.hProcess);
     wchar_t code[16];
     LogLine({ended ? L"It ended with exit code " : L"It did not end in time", ended ? Decimal(exitCode, code) : L""});

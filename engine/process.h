@@ -27,7 +27,8 @@ bool LaunchProcess(wchar_t* commandLine, const wchar_t* workingFolder, bool show
 
 // Starts commandLine as LaunchProcess does and waits for it to end, at most
 // timeoutMs. True when it ended in time; exitCode is then what it answered.
-// A process still running at the bound is left to run.
+// A process still running at the bound is left to run; one still running
+// when setup is ended hard ends with it.
 bool RunProcessAndWait(wchar_t* commandLine, const wchar_t* workingFolder, bool show, DWORD timeoutMs,
                        DWORD& exitCode);
 

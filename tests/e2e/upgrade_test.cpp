@@ -214,6 +214,50 @@ TEST_F(Upgrade, HardEndAtAnyMomentIsFinishedByTheNextRun)
     }
 }
 
+// A first install ended hard at moments spread over it: right after each
+// end there is no install folder or a whole release, never a half one; the
+// next run finishes the work (an install: 0, whole, described, nothing left
+// beside) or removes it (an uninstall: 0 or 1605, and nothing is left: no
+// folder, no entry, no shortcut).
+TEST_F(Upgrade, FirstInstallEndedAtAnyMomentLeavesNoHalfInstallation)
+{
+    DWORD start = GetTickCount();
+    ASSERT_EQ(0, Setup(package));
+    const DWORD whole = GetTickCount() - start;
+    const int kMoments = 4;
+    for (int i = 0; i < kMoments; ++i)
+    {
+        const DWORD ms = whole * i / kMoments + 20;
+        const bool thenUninstall = i % 2 == 1;
+        SCOPED_TRACE(testing::Message() << "ended after " << ms << " ms of " << whole
+                                        << (thenUninstall ? ", then uninstalled" : ""));
+        long removed = Setup(package, L"delpkg quiet");
+        ASSERT_TRUE(removed == 0 || removed == 1605) << removed;
+        ASSERT_TRUE(WaitRemovalDone(dir, 60000));
+        ASSERT_FALSE(Exists(dir)) << "never installed again";
+        long code = RunAndEndAfter(package, L"s", ms);
+        EXPECT_TRUE(code == -2 || code == 0) << code;
+        EXPECT_TRUE(!Exists(dir) || HoldsRelease(package)) << "a half installation";
+        if (thenUninstall)
+        {
+            long again = Setup(package, L"delpkg quiet");
+            EXPECT_TRUE(again == 0 || again == 1605) << again;
+            EXPECT_TRUE(WaitRemovalDone(dir, 60000));
+            EXPECT_FALSE(Exists(dir));
+            EXPECT_EQ(std::vector<std::wstring>{}, Leftovers());
+            EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, base + L"Uninstall\\QRT50X", KEY_WOW64_64KEY));
+            EXPECT_FALSE(Exists(DesktopLink()));
+            EXPECT_EQ(0u, ServiceState(kServiceName));
+            continue;
+        }
+        EXPECT_EQ(0, Setup(package));
+        ExpectRelease(package);
+        ExpectShortcuts();
+        ExpectService();
+        EXPECT_EQ(std::vector<std::wstring>{}, Leftovers());
+    }
+}
+
 // A program that has the install folder itself open without sharing its
 // deletion (as a running program or an open file pins it on Windows): the
 // folder cannot move, and the upgrade is refused with nothing changed and

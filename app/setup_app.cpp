@@ -39,7 +39,7 @@ const wchar_t kUsageText[] =
     L"1603\tnot complete, or the package or setup.ini cannot be used\n"
     L"1605\tnothing installed to remove\n"
     L"1618\tanother setup is running\n"
-    L"1622\tthe log file cannot be opened; nothing was changed\n"
+    L"1622\tthe log file cannot be opened or lies in the install folder; nothing was changed\n"
     L"1639\tan unknown switch; nothing was changed\n"
     L"3010\tcomplete; a restart finishes it";
 
@@ -244,6 +244,15 @@ BOOL CSetupApp::InitInstance()
     LogLine({L"Package folder: ", moduleDir});
     LogLine({L"Install folder: ", m_config.InstallPath[0] != L'\0' ? m_config.InstallPath
                                                                    : L"(none: setup.ini names no usable folder)"});
+
+    // The log must outlive the run: in the install folder it would go with
+    // the release it tells of (and, held open, keep that folder from moving).
+    if (m_config.InstallPath[0] != L'\0' && SetupLogLiesIn(m_config.InstallPath))
+    {
+        LogLine({L"The log lies in the install folder, which this run replaces or removes: nothing is done."});
+        m_nExitCode = kExitLogNotOpened;
+        return FALSE;
+    }
 
     // Before anything else, under the instance guard: what an ended run left
     // beside the install folder is finished or undone, so that this run

@@ -10,6 +10,7 @@
 namespace {
 
 HANDLE g_log = INVALID_HANDLE_VALUE;
+wchar_t g_logPath[MAX_PATH];   // the open log's full path
 
 bool WriteAll(HANDLE file, const char* bytes, DWORD size)
 {
@@ -80,6 +81,7 @@ bool OpenSetupLog(const wchar_t* path)
         return false;
     }
     g_log = file;
+    Compose(g_logPath, {fullPath});
     return true;
 }
 
@@ -110,6 +112,27 @@ wchar_t* PutDigits(wchar_t* out, unsigned long number, int width)
     return out;
 }
 }  // namespace
+
+bool SetupLogLiesIn(const wchar_t* folder)
+{
+    wchar_t logPath[MAX_PATH];
+    wchar_t folderPath[MAX_PATH];
+    if (g_log == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD logLength = GetLongPathNameW(g_logPath, logPath, MAX_PATH);
+    if (logLength == 0 || logLength >= MAX_PATH)
+        Compose(logPath, {g_logPath});
+    // A folder that does not exist (yet) holds no log.
+    DWORD folderLength = GetLongPathNameW(folder, folderPath, MAX_PATH);
+    if (folderLength == 0 || folderLength >= MAX_PATH)
+        return false;
+    if (folderPath[folderLength - 1] == L'\\')
+        folderPath[--folderLength] = L'\0';
+    if (wcslen(logPath) <= folderLength || logPath[folderLength] != L'\\')
+        return false;
+    logPath[folderLength] = L'\0';
+    return SamePathText(logPath, folderPath);
+}
 
 bool IsSetupLogOpen()
 {

@@ -20,6 +20,11 @@ bool OpenSetupLog(const wchar_t* path);
 void CloseSetupLog();
 bool IsSetupLogOpen();
 
+// True when the open log lies in folder or below it (compared in their long
+// forms, in any letter case): a run replaces or removes its install folder,
+// and the log with it.
+bool SetupLogLiesIn(const wchar_t* folder);
+
 // Writes one line made of parts (a null part counts as empty).
 void LogLine(std::initializer_list<const wchar_t*> parts);
 // Writes number in decimal into digits and returns digits: a part of a line.

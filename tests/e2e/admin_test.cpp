@@ -185,6 +185,34 @@ TEST_F(AdminLog, LogThatCannotBeOpenedEndsWith1622)
     EXPECT_TRUE(RemoveUnixLink(L"C:\\work\\logs\\setup.log"));
 }
 
+// A log in the install folder would go with the release the run replaces
+// or removes (and, held open, keep that folder from moving): the run does
+// nothing, says why in that log, and ends with 1622, whatever letter case or
+// short name the path is written in.
+TEST_F(AdminLog, LogInTheInstallFolderEndsWith1622)
+{
+    ASSERT_EQ(0, Setup(package));
+    wchar_t shortDir[MAX_PATH] = L"";
+    ASSERT_NE(0u, GetShortPathNameW(dir.c_str(), shortDir, MAX_PATH));
+    std::wstring upper = dir;
+    CharUpperBuffW(&upper[0], static_cast<DWORD>(upper.size()));
+    for (const std::wstring& log : {dir + L"\\setup.log", upper + L"\\Uninstall\\setup.log",
+                                    std::wstring(shortDir) + L"\\setup.log"})
+    {
+        for (const wchar_t* args : {L"s", L"delpkg quiet"})
+        {
+            SCOPED_TRACE(testing::PrintToString(log) + " " + testing::PrintToString(std::wstring(args)));
+            EXPECT_EQ(1622, Setup(package, std::wstring(args) + L" \"log=" + log + L"\""));
+            std::string text;
+            EXPECT_TRUE(ReadBytes(log, text));
+            EXPECT_NE(std::string::npos, text.find("The log lies in the install folder")) << text;
+            DeleteFileW(log.c_str());
+            ExpectInstalled(package);
+            ExpectRegistered();
+        }
+    }
+}
+
 namespace {
 
 class UsageBox : public InstallFixture

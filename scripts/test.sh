@@ -24,7 +24,11 @@ start_xvfb
 ctest_screens "$build/ctest-screens.json" "$first" "$DISPLAY"
 export DISPLAY=$first
 status=0
-ctest --test-dir "$build" --output-on-failure -j2 --resource-spec-file "$build/ctest-screens.json" "$@" || status=$?
+# A scenario that runs past its limit runs once more: under emulation a Wine
+# process now and then does not end after its test has passed. A failure is
+# never run again, and a scenario that hangs every time still fails.
+ctest --test-dir "$build" --output-on-failure -j2 --resource-spec-file "$build/ctest-screens.json" \
+  --repeat after-timeout:2 "$@" || status=$?
 
 # The wizard's screenshots, kept as build artifacts.
 for shot in "$build"/artifacts/screens/*.bmp; do

@@ -57,6 +57,8 @@ if [ $reuse -eq 0 ]; then
         mountpoint -q "$prefix/drive_c/Program Files" 2>/dev/null; do
     umount "$prefix/drive_c/Program Files (x86)" 2>/dev/null || umount "$prefix/drive_c/Program Files"
   done
+  # So do the server and programs of a run that was ended at its time limit.
+  if [ -d "$prefix" ]; then WINEPREFIX=$prefix wineserver -k 2>/dev/null || true; fi
   rm -rf "$prefix"
   mkdir -p "$TEST_WINE_DIR/scenarios"
   # The system folders are most of a prefix and are only read during a test:

@@ -101,25 +101,6 @@ void DescribeAgain(const wchar_t* dir)
     LogStep(L"The earlier release is described again", DescribeRelease(earlier));
 }
 
-// Removes a folder this run no longer needs: first renamed to a fresh
-// "~rm..." name, so that a run ended half-way leaves only a removal behind,
-// then deleted; what another program holds goes at the next restart.
-bool Discard(const wchar_t* folder, bool& restartNeeded)
-{
-    wchar_t removal[MAX_PATH];
-    const wchar_t* named = MoveToTaggedName(folder, Tag::Removal, removal) ? removal : folder;
-    // A program of it that was just stopped (the service) may take a moment
-    // to end: it is given five seconds before the rest waits for the restart.
-    for (int wait = 0; wait < 50 && !RemoveReleaseFolder(named, false) && PathExists(named); ++wait)
-        Sleep(100);
-    bool scheduled = false;
-    bool removed = !PathExists(named) || RemoveReleaseFolder(named, true, &scheduled);
-    restartNeeded |= scheduled;
-    LogLine({removed ? (scheduled ? L"Removed, the rest at the next restart: " : L"Removed: ")
-                     : L"Could not remove: ", named});
-    return removed;
-}
-
 }  // namespace
 
 bool DescribeRelease(const SetupConfig& config)
@@ -266,12 +247,12 @@ bool PutReleaseInPlace(const wchar_t* staging, const wchar_t* sourceDir, const S
                 RemoveOutsideEntries(config);
                 RemoveTree(earlier, false);
             }
-            Discard(rejected, ignored);
+            DiscardReleaseFolder(rejected, ignored);
         }
         outcome.problem = PackageProblem::CopyFailed;
         return false;
     }
-    Discard(earlier, outcome.restartNeeded);
+    DiscardReleaseFolder(earlier, outcome.restartNeeded);
     return true;
 }
 

@@ -37,14 +37,12 @@ Found Survey(const wchar_t* installPath, const wchar_t* parent)
             !IsReleaseFor(child, installPath))
             return true;
         bool whole = IsWholeRelease(child);
-        if (IsTagged(name, Tag::Staging) && whole && found.staging[0] == L'\0')
+        if (IsTagged(name, Tag::Staging) && whole && found.staging[0] == L'\0' && Compose(found.staging, {child}))
         {
-            wcscpy(found.staging, child);
             found.state.wholeStaging = true;
         }
-        else if (IsTagged(name, Tag::Earlier) && found.earlier[0] == L'\0')
+        else if (IsTagged(name, Tag::Earlier) && found.earlier[0] == L'\0' && Compose(found.earlier, {child}))
         {
-            wcscpy(found.earlier, child);
             found.state.earlier = true;
             found.state.earlierWhole = whole;
         }
@@ -69,14 +67,6 @@ SetupConfig ConfigOf(const wchar_t* folder, const wchar_t* installPath)
     SetupConfig config = {};
     IsReleaseFor(folder, installPath, &config);
     return config;
-}
-
-// Removes a folder that is no longer needed, renamed for removal first.
-void Drop(const wchar_t* folder)
-{
-    wchar_t removal[MAX_PATH];
-    const wchar_t* named = MoveToTaggedName(folder, Tag::Removal, removal) ? removal : folder;
-    RemoveReleaseFolder(named, true);
 }
 
 bool DescribeInstalled(const wchar_t* installPath)
@@ -115,7 +105,7 @@ bool RecoverInstallFolder(const SetupConfig& config)
     Found found = Survey(dir, parent);
     Recovery action = DecideRecovery(found.state);
     bool ok = true;
-    bool ignored = false;
+    bool restartNeeded = false;   // what is held goes at the restart, as in the ended run
     PackageCheck outcome = {};
     switch (action)
     {
@@ -128,13 +118,13 @@ bool RecoverInstallFolder(const SetupConfig& config)
     case Recovery::FinishSwap:
         LogLine({L"An ended run had put its release in place: finishing it."});
         ok = DescribeInstalled(dir);
-        Drop(found.earlier);
+        DiscardReleaseFolder(found.earlier, restartNeeded);
         break;
     case Recovery::MoveStagingIn:
         LogLine({L"An ended run was swapping releases: moving the new one in and finishing it."});
         ok = MoveFolder(found.staging, dir) && DescribeInstalled(dir);
         if (ok)
-            Drop(found.earlier);
+            DiscardReleaseFolder(found.earlier, restartNeeded);
         break;
     case Recovery::PutEarlierBack:
         LogLine({L"An ended run was putting the earlier release back: finishing that."});
@@ -143,7 +133,7 @@ bool RecoverInstallFolder(const SetupConfig& config)
         else
         {
             RemoveOutsideEntries(ConfigOf(found.earlier, dir));
-            Drop(found.earlier);
+            DiscardReleaseFolder(found.earlier, restartNeeded);
         }
         break;
     case Recovery::ResumeInstall:
@@ -154,7 +144,6 @@ bool RecoverInstallFolder(const SetupConfig& config)
         LogLine({L"What an ended run left beside ", dir, L" is left alone: that folder is not ours."});
         return false;
     }
-    (void)ignored;
     LogLine({ok ? L"Recovery: done" : L"Recovery: FAILED"});
     return ok;
 }

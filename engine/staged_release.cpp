@@ -251,3 +251,19 @@ bool RemoveReleaseFolder(const wchar_t* folder, bool schedule, bool* scheduled)
         *scheduled = last;
     return ok;
 }
+
+bool DiscardReleaseFolder(const wchar_t* folder, bool& restartNeeded)
+{
+    wchar_t removal[MAX_PATH];
+    const wchar_t* named = MoveToTaggedName(folder, Tag::Removal, removal) ? removal : folder;
+    // A program of it that was just stopped (the service) may take a moment
+    // to end: it is given five seconds before the rest waits for the restart.
+    for (int wait = 0; wait < 50 && !RemoveReleaseFolder(named, false) && PathExists(named); ++wait)
+        Sleep(100);
+    bool scheduled = false;
+    bool removed = !PathExists(named) || RemoveReleaseFolder(named, true, &scheduled);
+    restartNeeded |= scheduled;
+    LogLine({removed ? (scheduled ? L"Removed, the rest at the next restart: " : L"Removed: ")
+                     : L"Could not remove: ", named});
+    return removed;
+}

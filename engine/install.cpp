@@ -180,6 +180,10 @@ bool PutReleaseInPlace(const wchar_t* staging, const wchar_t* sourceDir, const S
         return giveUp(PackageProblem::UnsafeSetting, L"APPFolderName");
     parent[name - dir] = L'\0';
     LeaveFolder(dir);
+    // Programs started from the install folder before this moment ran the
+    // earlier release.
+    FILETIME movedAt;
+    GetSystemTimeAsFileTime(&movedAt);
     if (hadEarlier)
     {
         // A service process or the application may take a moment to end
@@ -252,7 +256,7 @@ bool PutReleaseInPlace(const wchar_t* staging, const wchar_t* sourceDir, const S
         outcome.problem = PackageProblem::CopyFailed;
         return false;
     }
-    DiscardReleaseFolder(earlier, outcome.restartNeeded);
+    DiscardReleaseFolder(earlier, outcome.restartNeeded, dir, movedAt);
     return true;
 }
 

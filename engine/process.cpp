@@ -1,14 +1,18 @@
 #include "engine/process.h"
 
 #include <string.h>
+#include <tlhelp32.h>
 
 #include "config/compose.h"
+#include "engine/files.h"
+#include "engine/path_links.h"
 #include "engine/setup_log.h"
 
 namespace {
 constexpr UINT kCloseAnswerMs = 5000;   // how long a window may take to handle WM_CLOSE
 constexpr DWORD kAfterCloseMs = 1000;   // time for the application to end after it
 constexpr DWORD kAppEndMs = 10000;      // the most an application may take to end after it
+constexpr DWORD kEndedProgramMs = 5000; // time for an ended program to be gone
 
 // A job whose programs end when setup ends (its handle closes with setup): a
 // setup ended hard (a deployment agent's time-out, the task manager) must
@@ -82,6 +86,28 @@ bool CreateChild(wchar_t* commandLine, const wchar_t* workingFolder, bool show, 
         return false;
     }
     return true;
+}
+
+// True when path names a file in folder or below it, in any letter case.
+bool LiesIn(const wchar_t* path, const wchar_t* folder)
+{
+    size_t length = folder != nullptr ? wcslen(folder) : 0;
+    wchar_t head[MAX_PATH];
+    if (length == 0 || wcslen(path) <= length || path[length] != L'\\' || !Compose(head, {path}))
+        return false;
+    head[length] = L'\0';
+    return SamePathText(head, folder);
+}
+
+using ImageNameFn = BOOL(WINAPI*)(HANDLE, DWORD, LPWSTR, PDWORD);
+
+// NT 5's kernel32 lacks it.
+ImageNameFn ImageNameFunction()
+{
+    HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+    return kernel != nullptr ? reinterpret_cast<ImageNameFn>(reinterpret_cast<void*>(
+                                   GetProcAddress(kernel, "QueryFullProcessImageNameW")))
+                             : nullptr;
 }
 }
 
@@ -159,5 +185,46 @@ bool CloseRunningApp(const wchar_t* appName)
     }
     bool ended = WaitForSingleObject(process, kAppEndMs) == WAIT_OBJECT_0;
     CloseHandle(process);
+    return ended;
+}
+
+int EndProgramsRunningFrom(const wchar_t* folder, const wchar_t* formerFolder, FILETIME movedAt)
+{
+    ImageNameFn imageName = ImageNameFunction();
+    HANDLE snapshot = imageName != nullptr ? CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0) : INVALID_HANDLE_VALUE;
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return 0;
+    const DWORD self = GetCurrentProcessId();
+    int ended = 0;
+    PROCESSENTRY32W entry;
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
+    {
+        if (entry.th32ProcessID == self || entry.th32ProcessID == 0)
+            continue;
+        HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE, FALSE,
+                                     entry.th32ProcessID);
+        if (process == nullptr)
+            continue;
+        wchar_t image[MAX_PATH];
+        DWORD length = MAX_PATH;
+        FILETIME created, exited, kernel, user;
+        wchar_t moved[MAX_PATH];
+        bool ours = imageName(process, 0, image, &length) && length < MAX_PATH &&
+                    (LiesIn(image, folder) ||
+                     (LiesIn(image, formerFolder) && GetProcessTimes(process, &created, &exited, &kernel, &user) &&
+                      CompareFileTime(&created, &movedAt) < 0 &&
+                      Compose(moved, {folder, image + wcslen(formerFolder)}) && PathExists(moved)));
+        if (ours && TerminateProcess(process, ERROR_PROCESS_ABORTED))
+        {
+            WaitForSingleObject(process, kEndedProgramMs);
+            wchar_t id[16];
+            LogLine({L"Ended a program still running from a release folder being removed: ", image, L" (process ",
+                     Decimal(entry.th32ProcessID, id), L")"});
+            ++ended;
+        }
+        CloseHandle(process);
+    }
+    CloseHandle(snapshot);
     return ended;
 }

@@ -39,3 +39,14 @@ bool RunProcessAndWait(wchar_t* commandLine, const wchar_t* workingFolder, bool 
 // when no such window was open or the application has ended; an empty name
 // does nothing and is true.
 bool CloseRunningApp(const wchar_t* appName);
+
+// Ends the programs still running from a release folder that is being
+// removed: those whose program file lies in folder and, when formerFolder is
+// given, those started before movedAt from a file of formerFolder, where the
+// release lay until then, that folder still holds (a program keeps the path
+// it was started from after its folder moved; a later program of that path
+// runs the release now there, and a file carried out of folder is not its).
+// Each is logged; each is waited for, at most five seconds. Returns how
+// many were ended. Needs the platform's image names (NT 6 and later):
+// elsewhere ends nothing.
+int EndProgramsRunningFrom(const wchar_t* folder, const wchar_t* formerFolder, FILETIME movedAt);

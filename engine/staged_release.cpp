@@ -6,6 +6,7 @@
 #include "config/process_flags.h"
 #include "engine/files.h"
 #include "engine/layout.h"
+#include "engine/process.h"
 #include "engine/restart_ops.h"
 #include "engine/setup_log.h"
 #include "engine/tagged_names.h"
@@ -252,14 +253,17 @@ bool RemoveReleaseFolder(const wchar_t* folder, bool schedule, bool* scheduled)
     return ok;
 }
 
-bool DiscardReleaseFolder(const wchar_t* folder, bool& restartNeeded)
+bool DiscardReleaseFolder(const wchar_t* folder, bool& restartNeeded, const wchar_t* formerFolder, FILETIME movedAt)
 {
     wchar_t removal[MAX_PATH];
     const wchar_t* named = MoveToTaggedName(folder, Tag::Removal, removal) ? removal : folder;
     // A program of it that was just stopped (the service) may take a moment
-    // to end: it is given five seconds before the rest waits for the restart.
+    // to end: it is given five seconds. One that runs on (a service process
+    // its manager lost track of when an earlier setup was ended) is ended.
     for (int wait = 0; wait < 50 && !RemoveReleaseFolder(named, false) && PathExists(named); ++wait)
         Sleep(100);
+    if (PathExists(named) && EndProgramsRunningFrom(named, formerFolder, movedAt) > 0)
+        RemoveReleaseFolder(named, false);
     bool scheduled = false;
     bool removed = !PathExists(named) || RemoveReleaseFolder(named, true, &scheduled);
     restartNeeded |= scheduled;

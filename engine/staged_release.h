@@ -40,10 +40,13 @@ bool IsReleaseFor(const wchar_t* folder, const wchar_t* installPath, SetupConfig
 // Removes a release folder this run no longer needs: renamed to a fresh
 // "~rm..." name first, so that a run ended half-way leaves only a removal
 // behind, then removed as RemoveReleaseFolder does, a program of it that was
-// just stopped given five seconds to end; what is still held goes at the
+// just stopped given five seconds to end. Programs still running from it
+// after that are ended (formerFolder and movedAt: where it lay until this
+// run moved it, see EndProgramsRunningFrom); what is still held goes at the
 // next restart (restartNeeded is then set). Logged. False when something
 // could be neither removed nor scheduled.
-bool DiscardReleaseFolder(const wchar_t* folder, bool& restartNeeded);
+bool DiscardReleaseFolder(const wchar_t* folder, bool& restartNeeded, const wchar_t* formerFolder = nullptr,
+                          FILETIME movedAt = FILETIME());
 
 // Removes a release folder: its mark first, so that what is left of it never
 // counts as whole; its setup.ini last, so that it still tells whose it is.

@@ -28,6 +28,8 @@ bool RunUninstall(const SetupConfig& config, wchar_t (&aside)[MAX_PATH])
     if (g_bIsNT6 && installed)
         complete &= OnlySystemMayChangeFolder(dir) && StopAndRemoveServiceAndWait(dir);   // the tool runs as SYSTEM
     complete &= CloseRunningApp(config.AppName);
+    FILETIME movedAt;
+    GetSystemTimeAsFileTime(&movedAt);
     if (installed && !MoveInstallFolderAside(dir, aside))
     {
         // Everything stayed, mark and all: the installation and its entry
@@ -37,6 +39,11 @@ bool RunUninstall(const SetupConfig& config, wchar_t (&aside)[MAX_PATH])
             InstallService(dir);
         return false;
     }
+    // A program of the installation that runs on once its service was
+    // stopped and the application closed (a service process that its
+    // manager lost track of) would keep its file until the restart.
+    if (installed)
+        EndProgramsRunningFrom(aside, dir, movedAt);
     // From here on nothing names the install folder: an install right after
     // this one is never touched.
     RemoveOutsideEntries(config);

@@ -360,18 +360,33 @@ TEST_F(SilentUninstall, OnlyAnInstallationOfOursIsRemoved)
 TEST_F(SilentUninstall, ApplicationThatDoesNotEndIsAFailure)
 {
     ASSERT_EQ(0, Setup(package));
-    std::wstring hung = L"\"" + HelperPath(L"hung_window.exe") + L"\" " + kAppTitle + L" 120";
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION app = {};
-    ASSERT_TRUE(CreateProcessW(nullptr, &hung[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &app));
-    ASSERT_NE(nullptr, WaitForWindow(kAppTitle, 30000));
+    HANDLE app = StartHungWindow(HelperPath(L"hung_window.exe"), kAppTitle);
+    ASSERT_NE(nullptr, app);
     ExpectWindowless(QuietCommand(), 1603);
-    TerminateProcess(app.hProcess, 0);
-    WaitForSingleObject(app.hProcess, 30000);
-    CloseHandle(app.hProcess);
-    CloseHandle(app.hThread);
+    TerminateProcess(app, 0);
+    WaitForSingleObject(app, 30000);
+    CloseHandle(app);
     EXPECT_TRUE(WaitRemovalDone(dir, 120000)) << testing::PrintToString(RemovalLeftovers(dir));
+}
+
+// A program of the installation that runs on once the service was stopped
+// and the application asked to close (a service process that its manager
+// lost track of when an earlier setup was ended; here the installed program
+// file is a hung window of another title). Wine moves the folder aside from
+// under it (Windows would refuse the move); it is then ended, so that the
+// folder goes now: 0, nothing left, not even at the restart.
+TEST_F(SilentUninstall, ProgramThatRunsOnFromTheFolderIsEnded)
+{
+    ASSERT_EQ(0, Setup(package));
+    const std::wstring program = dir + L"\\" + kAppExe;
+    ASSERT_TRUE(CopyFileW(HelperPath(L"hung_window.exe").c_str(), program.c_str(), FALSE));
+    HANDLE runsOn = StartHungWindow(program, L"runs on");
+    ASSERT_NE(nullptr, runsOn);
+    ExpectWindowless(QuietCommand(), 0);
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(runsOn, 10000));
+    CloseHandle(runsOn);
+    EXPECT_TRUE(WaitRemovalDone(dir, 60000)) << testing::PrintToString(RemovalLeftovers(dir));
+    EXPECT_FALSE(Exists(dir));
 }
 
 // An install folder that is a link is never followed: neither the install

@@ -5,7 +5,9 @@
 // finishes the work.
 #include <windows.h>
 
+#include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/e2e/install_fixture.h"
@@ -118,6 +120,23 @@ long RunAndEndAfter(const std::wstring& packageDir, const std::wstring& args, DW
     return result;
 }
 
+// Prints the setup log at path when the test has failed by the end of the
+// scope: what setup did is then in the test's output.
+class ShowLogOnFailure
+{
+public:
+    explicit ShowLogOnFailure(std::wstring path) : path_(std::move(path)) {}
+    ~ShowLogOnFailure()
+    {
+        std::string bytes;
+        if (testing::Test::HasFailure() && ReadBytes(path_, bytes))
+            std::cout << "--- setup log ---\n" << bytes << "--- end of the setup log ---" << std::endl;
+    }
+
+private:
+    std::wstring path_;
+};
+
 }  // namespace
 
 // The plain upgrade: 2.0 whole in place, 1.0's image that 2.0 lacks gone,
@@ -184,21 +203,25 @@ TEST_F(Upgrade, HardEndAtAnyMomentIsFinishedByTheNextRun)
     ASSERT_EQ(0, Setup(next));
     const DWORD whole = GetTickCount() - start;
     const int kMoments = 6;
-    for (int i = 0; i < kMoments; ++i)
+    // Each moment's runs write one log, shown when the moment failed.
+    const std::wstring log = L"C:\\hard_end.log", logged = L"s log=" + log;
+    for (int i = 0; i < kMoments && !HasFailure(); ++i)
     {
         const DWORD ms = whole * i / kMoments + 20;
         const bool thenUninstall = i % 3 == 2;
         SCOPED_TRACE(testing::Message() << "ended after " << ms << " ms of " << whole
                                         << (thenUninstall ? ", then uninstalled" : ""));
-        ASSERT_EQ(0, Setup(package)) << "1.0 again, over what the last moment left";
+        DeleteFileW(log.c_str());
+        ShowLogOnFailure show(log);
+        ASSERT_EQ(0, Setup(package, logged)) << "1.0 again, over what the last moment left";
         ExpectRelease(package);
-        long code = RunAndEndAfter(next, L"s", ms);
+        long code = RunAndEndAfter(next, logged, ms);
         EXPECT_TRUE(code == -2 || code == 0) << code;
         const bool before = HoldsRelease(package), after = HoldsRelease(next);
         EXPECT_TRUE(before || after || !Exists(dir)) << "a mix of releases, or a cut file";
         if (thenUninstall)
         {
-            EXPECT_EQ(0, Setup(package, L"delpkg quiet"));
+            EXPECT_EQ(0, Setup(package, L"delpkg quiet log=" + log));
             EXPECT_TRUE(WaitGone(dir, 60000));
             EXPECT_TRUE(WaitRemovalDone(dir, 60000));
             EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, base + L"Uninstall\\QRT50X", KEY_WOW64_64KEY));
@@ -206,12 +229,13 @@ TEST_F(Upgrade, HardEndAtAnyMomentIsFinishedByTheNextRun)
             EXPECT_EQ(0u, ServiceState(kServiceName));
             continue;
         }
-        EXPECT_EQ(0, Setup(next));
+        EXPECT_EQ(0, Setup(next, logged));
         ExpectRelease(next);
         ExpectShortcuts();
         ExpectService();
         EXPECT_EQ(std::vector<std::wstring>{}, Leftovers());
     }
+    DeleteFileW(log.c_str());
 }
 
 // A first install ended hard at moments spread over it: right after each
@@ -307,6 +331,48 @@ TEST_F(Upgrade, HeldFileOfTheEarlierReleaseGoesAtTheRestart)
     EXPECT_EQ(0, RunAndWait(L"wineboot.exe -r"));
     EXPECT_EQ(std::vector<std::wstring>{}, Leftovers());
     ExpectRelease(next);
+}
+
+// A program of 1.0 that runs on after its service was stopped and the
+// application asked to close: one that the request does not reach, as a
+// service process that its manager lost track of when an earlier setup was
+// ended (here 1.0's program file is a hung window of another title).
+// Wine moves the folder from under it (Windows would refuse, as above). Once
+// 2.0 is in place that program is ended, so that 1.0's folder goes now: 0,
+// nothing left. So is one the user started from a file of theirs in the
+// install folder: it runs 1.0's folder's copy (2.0 has its own). A program
+// started elsewhere runs on.
+TEST_F(Upgrade, ProgramOfTheEarlierReleaseThatRunsOnIsEnded)
+{
+    ASSERT_EQ(0, Setup(package));
+    const std::wstring hung = HelperPath(L"hung_window.exe");
+    const std::wstring releaseProgram = dir + L"\\" + kAppExe, userProgram = dir + L"\\Tools\\tool.exe";
+    ASSERT_TRUE(CopyFileW(hung.c_str(), releaseProgram.c_str(), FALSE));
+    ASSERT_TRUE(CreateDirectoryW((dir + L"\\Tools").c_str(), nullptr));
+    ASSERT_TRUE(CopyFileW(hung.c_str(), userProgram.c_str(), FALSE));
+    HANDLE ofRelease = StartHungWindow(releaseProgram, L"of release 1.0");
+    HANDLE ofUser = StartHungWindow(userProgram, L"the user's tool");
+    HANDLE elsewhere = StartHungWindow(hung, L"elsewhere");
+    ASSERT_TRUE(ofRelease != nullptr && ofUser != nullptr && elsewhere != nullptr);
+    DeleteFileW(L"C:\\runs_on.log");
+    ShowLogOnFailure show(L"C:\\runs_on.log");
+
+    EXPECT_EQ(0, Setup(next, L"s log=C:\\runs_on.log"));
+    ExpectRelease(next);
+    EXPECT_EQ(std::vector<std::wstring>{}, Leftovers());
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(ofRelease, 0)) << "1.0's program runs on";
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(ofUser, 0)) << "the user's tool runs on from 1.0's folder";
+    EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(elsewhere, 0)) << "another program was ended";
+    EXPECT_TRUE(SameBytes(userProgram, hung)) << "the user's tool was not carried into 2.0";
+    std::string log;
+    ReadBytes(L"C:\\runs_on.log", log);
+    EXPECT_NE(std::string::npos, log.find("Ended a program still running from a release folder being removed: ")) << log;
+    for (HANDLE process : {ofRelease, ofUser, elsewhere})
+    {
+        TerminateProcess(process, 1);
+        WaitForSingleObject(process, 10000);
+        CloseHandle(process);
+    }
 }
 
 namespace {

@@ -346,6 +346,24 @@ HWND WaitForWindow(const wchar_t* title, DWORD timeoutMs)
     }
 }
 
+HANDLE StartHungWindow(const std::wstring& program, const std::wstring& title)
+{
+    std::wstring line = L"\"" + program + L"\" \"" + title + L"\" 120";
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return nullptr;
+    CloseHandle(process.hThread);
+    if (WaitForWindow(title.c_str(), 60000) == nullptr)
+    {
+        TerminateProcess(process.hProcess, 1);
+        CloseHandle(process.hProcess);
+        return nullptr;
+    }
+    return process.hProcess;
+}
+
 namespace {
 
 template <typename Action>

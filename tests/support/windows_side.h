@@ -58,6 +58,9 @@ std::vector<std::wstring> SnapshotChanges(const std::map<std::wstring, DWORD>& b
                                           const std::map<std::wstring, DWORD>& after);
 
 HWND WaitForWindow(const wchar_t* title, DWORD timeoutMs);
+// Starts program (a copy of hung_window.exe) as a hung window titled title
+// for two minutes and waits for the window: its process handle, or null.
+HANDLE StartHungWindow(const std::wstring& program, const std::wstring& title);
 // Number of running processes whose program file has this name.
 int CountProcesses(const wchar_t* exeName);
 void EndProcesses(const wchar_t* exeName);

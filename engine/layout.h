@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include "config/compose.h"
+#include "engine/function_ref.h"
 
 // The folders of the layout below the install folder, in the order they are
 // made.
@@ -15,10 +16,10 @@ extern const wchar_t* const kLayoutFolders[3];
 
 // The mark of an installation of ours, relative to the install folder. The
 // copy writes it last, so a folder that holds it holds the whole release.
-constexpr wchar_t kLayoutMark[] = L"Uninstall\\setup.exe";
+inline constexpr wchar_t kLayoutMark[] = L"Uninstall\\setup.exe";
 // The configuration the setup copy reads; copied first, so that a release
 // being built already tells which install folder it is for.
-constexpr wchar_t kLayoutIdentity[] = L"Uninstall\\setup.ini";
+inline constexpr wchar_t kLayoutIdentity[] = L"Uninstall\\setup.ini";
 
 struct LayoutFile
 {
@@ -31,8 +32,7 @@ struct LayoutFile
 // identity first, the mark last): visit(const LayoutFile&) returns false to
 // stop. nt6 adds the service tool. Returns false when a path did not fit or
 // visit stopped.
-template <typename Visit>
-bool ForEachLayoutFile(const wchar_t* appFileName, bool nt6, Visit visit);
+bool ForEachLayoutFile(const wchar_t* appFileName, bool nt6, FunctionRef<bool(const LayoutFile& file)> visit);
 
 // True when relative (below the install folder) names a file of the layout
 // on any platform, for any program name in appFileName's place: such a file
@@ -43,5 +43,3 @@ bool IsLayoutFile(const wchar_t* relative, const wchar_t* appFileName);
 // install folder's top (Uninstall, Translations, Images, setup.ini,
 // mingwm10.dll, Zerbex.exe): no program may take it.
 bool NamesLayoutItem(const wchar_t* name);
-
-#include "engine/layout.inl"

@@ -147,7 +147,7 @@ bool StageRelease(const wchar_t* sourceDir, const SetupConfig& config, wchar_t (
         complete &= Compose(path, {staging, L"\\", folder}) && CreateDirectoryW(path, nullptr);
     }
     complete &= ForEachLayoutFile(config.APPFileName, g_bIsNT6 != 0, [&](const LayoutFile& file) {
-        if (file.target == kLayoutMark)
+        if (wcscmp(file.target, kLayoutMark) == 0)
             return true;   // last, once the rest is complete
         wchar_t source[MAX_PATH];
         if (file.optional && Compose(source, {sourceDir, file.source}) && !PathExists(source))

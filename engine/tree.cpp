@@ -4,6 +4,25 @@
 
 namespace {
 
+bool ForEachFileBelowDepth(const wchar_t* root, size_t rootLength,
+                           FunctionRef<bool(const wchar_t*, const wchar_t*, DWORD)> visit, const wchar_t* folder,
+                           int depth)
+{
+    if (depth > kMaxTreeDepth)
+        return false;
+    bool ok = true;
+    DWORD listed = ForEachEntry(folder, [&](const wchar_t* child, DWORD attributes) {
+        if (child == nullptr)
+            ok = false;
+        else if (IsPlainFolder(attributes))
+            ok = ForEachFileBelowDepth(root, rootLength, visit, child, depth + 1);
+        else
+            ok = visit(child, child + rootLength + 1, attributes);
+        return ok;
+    });
+    return ok && (listed == ERROR_SUCCESS || listed == ERROR_FILE_NOT_FOUND);
+}
+
 bool HoldsAnythingBelow(const wchar_t* folder, int depth)
 {
     if (depth > kMaxTreeDepth)
@@ -98,9 +117,48 @@ bool MoveEntries(const wchar_t* from, const wchar_t* to, const wchar_t* except)
     return MoveEntriesBelow(from, to, except, 0);
 }
 
+DWORD ForEachEntry(const wchar_t* folder, FunctionRef<bool(const wchar_t* child, DWORD attributes)> visit)
+{
+    wchar_t pattern[MAX_PATH];
+    if (!Compose(pattern, {folder, L"\\*"}))
+        return ERROR_BUFFER_OVERFLOW;
+    WIN32_FIND_DATAW entry;
+    HANDLE search = FindFirstFileW(pattern, &entry);
+    if (search == INVALID_HANDLE_VALUE)
+        return GetLastError();
+    do
+    {
+        if (wcscmp(entry.cFileName, L".") == 0 || wcscmp(entry.cFileName, L"..") == 0)
+            continue;
+        wchar_t child[MAX_PATH];
+        if (!visit(Compose(child, {folder, L"\\", entry.cFileName}) ? child : nullptr, entry.dwFileAttributes))
+            break;
+    } while (FindNextFileW(search, &entry));
+    FindClose(search);
+    return ERROR_SUCCESS;
+}
+
+bool ForEachFileBelow(const wchar_t* root,
+                      FunctionRef<bool(const wchar_t* path, const wchar_t* relative, DWORD attributes)> visit)
+{
+    return ForEachFileBelowDepth(root, wcslen(root), visit, root, 0);
+}
+
 bool IsInUse(DWORD error)
 {
     return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED || error == ERROR_LOCK_VIOLATION;
+}
+
+bool RetriedWhileInUse(FunctionRef<bool()> attempt)
+{
+    for (int wait = 0;; ++wait)
+    {
+        if (attempt())
+            return true;
+        if (wait == 50 || !IsInUse(GetLastError()))
+            return false;
+        Sleep(100);
+    }
 }
 
 bool MoveFolder(const wchar_t* from, const wchar_t* to)

@@ -7,6 +7,7 @@
 #include <wchar.h>
 
 #include "config/compose.h"
+#include "engine/function_ref.h"
 
 constexpr int kMaxTreeDepth = 32;
 
@@ -15,27 +16,7 @@ constexpr int kMaxTreeDepth = 32;
 // null for an entry whose path does not fit. Returns the listing's error:
 // ERROR_SUCCESS once listed, ERROR_FILE_NOT_FOUND for a folder with no
 // entry at all, or why the folder cannot be read.
-template <typename Visit>
-DWORD ForEachEntry(const wchar_t* folder, Visit visit)
-{
-    wchar_t pattern[MAX_PATH];
-    if (!Compose(pattern, {folder, L"\\*"}))
-        return ERROR_BUFFER_OVERFLOW;
-    WIN32_FIND_DATAW entry;
-    HANDLE search = FindFirstFileW(pattern, &entry);
-    if (search == INVALID_HANDLE_VALUE)
-        return GetLastError();
-    do
-    {
-        if (wcscmp(entry.cFileName, L".") == 0 || wcscmp(entry.cFileName, L"..") == 0)
-            continue;
-        wchar_t child[MAX_PATH];
-        if (!visit(Compose(child, {folder, L"\\", entry.cFileName}) ? child : nullptr, entry.dwFileAttributes))
-            break;
-    } while (FindNextFileW(search, &entry));
-    FindClose(search);
-    return ERROR_SUCCESS;
-}
+DWORD ForEachEntry(const wchar_t* folder, FunctionRef<bool(const wchar_t* child, DWORD attributes)> visit);
 
 // True for a folder that is not a link: one whose entries are its own.
 inline bool IsPlainFolder(DWORD attributes)
@@ -50,8 +31,8 @@ bool HoldsAnything(const wchar_t* folder);
 // followed): visit(path, relative, attributes) returns false to stop.
 // relative is the path below root. False when a path did not fit, the tree
 // was too deep, a folder could not be read, or visit stopped.
-template <typename Visit>
-bool ForEachFileBelow(const wchar_t* root, Visit visit, const wchar_t* folder = nullptr, int depth = 0);
+bool ForEachFileBelow(const wchar_t* root,
+                      FunctionRef<bool(const wchar_t* path, const wchar_t* relative, DWORD attributes)> visit);
 
 // Deletes what it can of folder and everything below it now; with schedule
 // the rest is deleted at the next restart, files before their folders.
@@ -79,18 +60,7 @@ bool IsInUse(DWORD error);
 // file open: a virus scanner or an indexer reading what was just written, a
 // program that was just told to end. False when it still fails;
 // GetLastError tells why.
-template <typename Attempt>
-bool RetriedWhileInUse(Attempt attempt)
-{
-    for (int wait = 0;; ++wait)
-    {
-        if (attempt())
-            return true;
-        if (wait == 50 || !IsInUse(GetLastError()))
-            return false;
-        Sleep(100);
-    }
-}
+bool RetriedWhileInUse(FunctionRef<bool()> attempt);
 
 // Renames the folder from to the free name to on the same volume, written
 // through to the disk, patiently.
@@ -100,5 +70,3 @@ bool MoveFolder(const wchar_t* from, const wchar_t* to);
 // read-only attribute, and flushes it to the disk. False when any of it
 // failed; error then says why.
 bool CopyFlushed(const wchar_t* from, const wchar_t* to, DWORD& error);
-
-#include "engine/tree.inl"

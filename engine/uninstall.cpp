@@ -41,8 +41,10 @@ bool RunUninstall(const SetupConfig& config, wchar_t (&aside)[MAX_PATH])
     }
     // A program of the installation that runs on once its service was
     // stopped and the application closed (a service process that its
-    // manager lost track of) would keep its file until the restart.
-    if (installed)
+    // manager lost track of) would keep its file until the restart. After a
+    // step that failed (an application that would not close) nothing is
+    // ended: the uninstall answers that it is not done.
+    if (installed && complete)
         EndProgramsRunningFrom(aside, dir, movedAt);
     // From here on nothing names the install folder: an install right after
     // this one is never touched.

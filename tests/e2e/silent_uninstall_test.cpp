@@ -369,6 +369,26 @@ TEST_F(SilentUninstall, ApplicationThatDoesNotEndIsAFailure)
     EXPECT_TRUE(WaitRemovalDone(dir, 120000)) << testing::PrintToString(RemovalLeftovers(dir));
 }
 
+// The same application started from the install folder: Wine moves the
+// folder aside from under it, but an application that would not close is
+// never ended by force: 1603, and it runs on. What it held goes at the
+// next restart.
+TEST_F(SilentUninstall, ApplicationThatDoesNotEndIsNotEndedByForce)
+{
+    ASSERT_EQ(0, Setup(package));
+    const std::wstring program = dir + L"\\" + kAppExe;
+    ASSERT_TRUE(CopyFileW(HelperPath(L"hung_window.exe").c_str(), program.c_str(), FALSE));
+    HANDLE app = StartHungWindow(program, kAppTitle);
+    ASSERT_NE(nullptr, app);
+    ExpectWindowless(QuietCommand(), 1603);
+    EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(app, 0)) << "the application was ended";
+    TerminateProcess(app, 0);
+    WaitForSingleObject(app, 30000);
+    CloseHandle(app);
+    EXPECT_EQ(0, RunAndWait(L"wineboot.exe -r"));
+    EXPECT_EQ(std::vector<std::wstring>{}, RemovalLeftovers(dir));
+}
+
 // A program of the installation that runs on once the service was stopped
 // and the application asked to close (a service process that its manager
 // lost track of when an earlier setup was ended; here the installed program

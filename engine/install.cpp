@@ -160,7 +160,8 @@ bool PutReleaseInPlace(const wchar_t* staging, const wchar_t* sourceDir, const S
         if (serviceStopped)
             LogStep(L"The earlier release's service installed again", InstallService(dir));
     };
-    if (!CloseRunningApp(config.AppName))
+    const bool appClosed = CloseRunningApp(config.AppName);
+    if (!appClosed)
         LogLine({L"The application did not end when asked to close."});
 
     if (sourceDir != nullptr && !CompleteStagedRelease(staging, sourceDir, config))
@@ -256,7 +257,9 @@ bool PutReleaseInPlace(const wchar_t* staging, const wchar_t* sourceDir, const S
         outcome.problem = PackageProblem::CopyFailed;
         return false;
     }
-    DiscardReleaseFolder(earlier, outcome.restartNeeded, dir, movedAt);
+    // An application that would not close is never ended by force: what it
+    // holds of the earlier release waits for the restart.
+    DiscardReleaseFolder(earlier, outcome.restartNeeded, appClosed ? dir : nullptr, movedAt);
     return true;
 }
 

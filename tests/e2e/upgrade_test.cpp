@@ -375,6 +375,27 @@ TEST_F(Upgrade, ProgramOfTheEarlierReleaseThatRunsOnIsEnded)
     }
 }
 
+// The application of 1.0 that does not close when asked, started from the
+// install folder: Wine moves the folder from under it, and it is never ended
+// by force. 2.0 is whole in place; 1.0's folder goes at the next restart:
+// 3010.
+TEST_F(Upgrade, ApplicationThatDoesNotCloseIsNotEndedByForce)
+{
+    ASSERT_EQ(0, Setup(package));
+    const std::wstring program = dir + L"\\" + kAppExe;
+    ASSERT_TRUE(CopyFileW(HelperPath(L"hung_window.exe").c_str(), program.c_str(), FALSE));
+    HANDLE app = StartHungWindow(program, kAppTitle);
+    ASSERT_NE(nullptr, app);
+    EXPECT_EQ(3010, Setup(next));
+    ExpectRelease(next);
+    EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(app, 0)) << "the application was ended";
+    TerminateProcess(app, 0);
+    WaitForSingleObject(app, 30000);
+    CloseHandle(app);
+    EXPECT_EQ(0, RunAndWait(L"wineboot.exe -r"));
+    EXPECT_EQ(std::vector<std::wstring>{}, Leftovers());
+}
+
 namespace {
 
 // Waits (a minute at most) for setup to begin building the new release in

@@ -360,12 +360,10 @@ TEST_F(SilentUninstall, OnlyAnInstallationOfOursIsRemoved)
 TEST_F(SilentUninstall, ApplicationThatDoesNotEndIsAFailure)
 {
     ASSERT_EQ(0, Setup(package));
-    HANDLE app = StartHungWindow(HelperPath(L"hung_window.exe"), kAppTitle);
+    HANDLE app = StartHungWindow(kAppTitle);
     ASSERT_NE(nullptr, app);
     ExpectWindowless(QuietCommand(), 1603);
-    TerminateProcess(app, 0);
-    WaitForSingleObject(app, 30000);
-    CloseHandle(app);
+    EndHungWindow(app);
     EXPECT_TRUE(WaitRemovalDone(dir, 120000)) << testing::PrintToString(RemovalLeftovers(dir));
 }
 
@@ -376,15 +374,11 @@ TEST_F(SilentUninstall, ApplicationThatDoesNotEndIsAFailure)
 TEST_F(SilentUninstall, ApplicationThatDoesNotEndIsNotEndedByForce)
 {
     ASSERT_EQ(0, Setup(package));
-    const std::wstring program = dir + L"\\" + kAppExe;
-    ASSERT_TRUE(CopyFileW(HelperPath(L"hung_window.exe").c_str(), program.c_str(), FALSE));
-    HANDLE app = StartHungWindow(program, kAppTitle);
+    HANDLE app = StartHungWindow(kAppTitle, dir + L"\\" + kAppExe);
     ASSERT_NE(nullptr, app);
     ExpectWindowless(QuietCommand(), 1603);
     EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(app, 0)) << "the application was ended";
-    TerminateProcess(app, 0);
-    WaitForSingleObject(app, 30000);
-    CloseHandle(app);
+    EndHungWindow(app);
     EXPECT_EQ(0, RunAndWait(L"wineboot.exe -r"));
     EXPECT_EQ(std::vector<std::wstring>{}, RemovalLeftovers(dir));
 }
@@ -398,9 +392,7 @@ TEST_F(SilentUninstall, ApplicationThatDoesNotEndIsNotEndedByForce)
 TEST_F(SilentUninstall, ProgramThatRunsOnFromTheFolderIsEnded)
 {
     ASSERT_EQ(0, Setup(package));
-    const std::wstring program = dir + L"\\" + kAppExe;
-    ASSERT_TRUE(CopyFileW(HelperPath(L"hung_window.exe").c_str(), program.c_str(), FALSE));
-    HANDLE runsOn = StartHungWindow(program, L"runs on");
+    HANDLE runsOn = StartHungWindow(L"runs on", dir + L"\\" + kAppExe);
     ASSERT_NE(nullptr, runsOn);
     ExpectWindowless(QuietCommand(), 0);
     EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(runsOn, 10000));

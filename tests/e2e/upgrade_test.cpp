@@ -345,14 +345,11 @@ TEST_F(Upgrade, HeldFileOfTheEarlierReleaseGoesAtTheRestart)
 TEST_F(Upgrade, ProgramOfTheEarlierReleaseThatRunsOnIsEnded)
 {
     ASSERT_EQ(0, Setup(package));
-    const std::wstring hung = HelperPath(L"hung_window.exe");
-    const std::wstring releaseProgram = dir + L"\\" + kAppExe, userProgram = dir + L"\\Tools\\tool.exe";
-    ASSERT_TRUE(CopyFileW(hung.c_str(), releaseProgram.c_str(), FALSE));
+    const std::wstring userProgram = dir + L"\\Tools\\tool.exe";
     ASSERT_TRUE(CreateDirectoryW((dir + L"\\Tools").c_str(), nullptr));
-    ASSERT_TRUE(CopyFileW(hung.c_str(), userProgram.c_str(), FALSE));
-    HANDLE ofRelease = StartHungWindow(releaseProgram, L"of release 1.0");
-    HANDLE ofUser = StartHungWindow(userProgram, L"the user's tool");
-    HANDLE elsewhere = StartHungWindow(hung, L"elsewhere");
+    HANDLE ofRelease = StartHungWindow(L"of release 1.0", dir + L"\\" + kAppExe);
+    HANDLE ofUser = StartHungWindow(L"the user's tool", userProgram);
+    HANDLE elsewhere = StartHungWindow(L"elsewhere");
     ASSERT_TRUE(ofRelease != nullptr && ofUser != nullptr && elsewhere != nullptr);
     DeleteFileW(L"C:\\runs_on.log");
     ShowLogOnFailure show(L"C:\\runs_on.log");
@@ -363,16 +360,12 @@ TEST_F(Upgrade, ProgramOfTheEarlierReleaseThatRunsOnIsEnded)
     EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(ofRelease, 0)) << "1.0's program runs on";
     EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(ofUser, 0)) << "the user's tool runs on from 1.0's folder";
     EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(elsewhere, 0)) << "another program was ended";
-    EXPECT_TRUE(SameBytes(userProgram, hung)) << "the user's tool was not carried into 2.0";
+    EXPECT_TRUE(SameBytes(userProgram, HelperPath(L"hung_window.exe"))) << "the user's tool was not carried into 2.0";
     std::string log;
     ReadBytes(L"C:\\runs_on.log", log);
     EXPECT_NE(std::string::npos, log.find("Ended a program still running from a release folder being removed: ")) << log;
     for (HANDLE process : {ofRelease, ofUser, elsewhere})
-    {
-        TerminateProcess(process, 1);
-        WaitForSingleObject(process, 10000);
-        CloseHandle(process);
-    }
+        EndHungWindow(process);
 }
 
 // The application of 1.0 that does not close when asked, started from the
@@ -382,16 +375,12 @@ TEST_F(Upgrade, ProgramOfTheEarlierReleaseThatRunsOnIsEnded)
 TEST_F(Upgrade, ApplicationThatDoesNotCloseIsNotEndedByForce)
 {
     ASSERT_EQ(0, Setup(package));
-    const std::wstring program = dir + L"\\" + kAppExe;
-    ASSERT_TRUE(CopyFileW(HelperPath(L"hung_window.exe").c_str(), program.c_str(), FALSE));
-    HANDLE app = StartHungWindow(program, kAppTitle);
+    HANDLE app = StartHungWindow(kAppTitle, dir + L"\\" + kAppExe);
     ASSERT_NE(nullptr, app);
     EXPECT_EQ(3010, Setup(next));
     ExpectRelease(next);
     EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(app, 0)) << "the application was ended";
-    TerminateProcess(app, 0);
-    WaitForSingleObject(app, 30000);
-    CloseHandle(app);
+    EndHungWindow(app);
     EXPECT_EQ(0, RunAndWait(L"wineboot.exe -r"));
     EXPECT_EQ(std::vector<std::wstring>{}, Leftovers());
 }

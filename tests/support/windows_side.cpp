@@ -346,8 +346,11 @@ HWND WaitForWindow(const wchar_t* title, DWORD timeoutMs)
     }
 }
 
-HANDLE StartHungWindow(const std::wstring& program, const std::wstring& title)
+HANDLE StartHungWindow(const std::wstring& title, const std::wstring& copyAt)
 {
+    const std::wstring program = copyAt.empty() ? HelperPath(L"hung_window.exe") : copyAt;
+    if (!copyAt.empty() && !CopyFileW(HelperPath(L"hung_window.exe").c_str(), copyAt.c_str(), FALSE))
+        return nullptr;
     std::wstring line = L"\"" + program + L"\" \"" + title + L"\" 120";
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
@@ -362,6 +365,13 @@ HANDLE StartHungWindow(const std::wstring& program, const std::wstring& title)
         return nullptr;
     }
     return process.hProcess;
+}
+
+void EndHungWindow(HANDLE process)
+{
+    TerminateProcess(process, 1);
+    WaitForSingleObject(process, 30000);
+    CloseHandle(process);
 }
 
 namespace {

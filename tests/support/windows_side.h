@@ -58,9 +58,12 @@ std::vector<std::wstring> SnapshotChanges(const std::map<std::wstring, DWORD>& b
                                           const std::map<std::wstring, DWORD>& after);
 
 HWND WaitForWindow(const wchar_t* title, DWORD timeoutMs);
-// Starts program (a copy of hung_window.exe) as a hung window titled title
-// for two minutes and waits for the window: its process handle, or null.
-HANDLE StartHungWindow(const std::wstring& program, const std::wstring& title);
+// Starts a hung window titled title for two minutes (hung_window.exe, or a
+// copy of it made at copyAt, a program file of the test's choosing) and
+// waits for the window: its process handle, or null.
+HANDLE StartHungWindow(const std::wstring& title, const std::wstring& copyAt = L"");
+// Ends a program StartHungWindow started and closes its handle.
+void EndHungWindow(HANDLE process);
 // Number of running processes whose program file has this name.
 int CountProcesses(const wchar_t* exeName);
 void EndProcesses(const wchar_t* exeName);

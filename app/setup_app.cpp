@@ -258,13 +258,21 @@ BOOL CSetupApp::InitInstance()
     // beside the install folder is finished or undone, so that this run
     // starts from one whole release (or none) described outside. The
     // windowless runs show no message while doing it.
+    // A recovery that could not finish (a setup file held open by another
+    // program, a folder of other software beside ours) ends the run: going
+    // on would act on a state nobody has told.
     if (mode == RunMode::SilentInstall || mode == RunMode::SilentUninstall)
         SetFailureMessagesShown(false);
-    RecoverInstallFolder(m_config);
-
     // 8. "delpkg" wins over "s"; "quiet" makes the run windowless. The
     // windowless runs load no language library and show no window.
     m_bUninstall = (mode == RunMode::UninstallWizard || mode == RunMode::SilentUninstall) ? 1 : 0;
+    if (!RecoverInstallFolder(m_config, m_bUninstall != 0))
+    {
+        ShowFailureMessage(L"Setup could not finish what an earlier run left beside the install folder. "
+                           L"Close the programs that use it and run setup again.");
+        m_nExitCode = kExitInstallFailure;
+        return FALSE;
+    }
     if (mode == RunMode::SilentInstall)
     {
         PackageCheck outcome;

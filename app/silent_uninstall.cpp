@@ -4,6 +4,7 @@
 #include "engine/files.h"
 #include "engine/notices.h"
 #include "engine/registration.h"
+#include "engine/release_folder.h"
 #include "engine/removal_script.h"
 #include "engine/setup_log.h"
 #include "engine/uninstall.h"
@@ -30,9 +31,17 @@ int RunSilentUninstall(const SetupConfig& config)
     // of the file system about it, not even whether it exists.
     if (config.InstallPath[0] == L'\0')
         return kExitInstallFailure;
-    // No folder, or a folder of that name without the setup copy that every
-    // installation leaves: this product is not installed there.
-    if (!HoldsInstallation(config.InstallPath))
+    // No folder, or a folder of that name that is no whole release of ours:
+    // this product is not installed there. A setup file that another
+    // program holds open tells nothing: that is no "not installed".
+    const ReleaseState installed = ExamineInstallFolder(config.InstallPath);
+    if (installed == ReleaseState::CannotTell)
+    {
+        LogLine({L"The setup files in ", config.InstallPath, L" cannot be read now (another program holds them): "
+                 L"nothing was changed."});
+        return kExitInstallFailure;
+    }
+    if (installed != ReleaseState::Whole)
     {
         // The folder is gone (an uninstall ended after moving it, a folder
         // deleted by hand) but its entry is not: the entry, the Run value and

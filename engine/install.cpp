@@ -8,8 +8,10 @@
 #include "engine/files.h"
 #include "engine/move_aside.h"
 #include "engine/notices.h"
+#include "engine/layout.h"
 #include "engine/process.h"
 #include "engine/registration.h"
+#include "engine/release_folder.h"
 #include "engine/service_tool.h"
 #include "engine/setup_log.h"
 #include "engine/shortcuts.h"
@@ -75,30 +77,132 @@ int CompareVersions(const wchar_t* a, const wchar_t* b)
 // The release found in the install folder, and the one replacing it.
 void LogReleases(const SetupConfig& config)
 {
-    wchar_t uninstall[MAX_PATH];
     SetupConfig earlier;
-    if (!HoldsInstallation(config.InstallPath) || !Compose(uninstall, {config.InstallPath, L"\\Uninstall\\"}))
+    if (ExamineInstallFolder(config.InstallPath, &earlier) != ReleaseState::Whole)
     {
         LogLine({L"Installing ", config.AppName, L" ", config.Version, L" into ", config.InstallPath,
                  L": no release is installed there."});
         return;
     }
-    ReadSetupConfig(uninstall, earlier);
     int order = CompareVersions(earlier.Version, config.Version);
     LogLine({L"Installing ", config.AppName, L" ", config.Version, L" into ", config.InstallPath, L": ",
              earlier.Version, L" is replaced by ", config.Version,
              order < 0 ? L" (an upgrade)." : order > 0 ? L" (a downgrade)." : L" (the same release)."});
 }
 
-// The earlier release's outside, as it was, after a failed swap.
-void DescribeAgain(const wchar_t* dir)
+// The release in the install folder (ours, or none) and the new one that
+// replaces it, through the steps of the swap.
+struct Swap
 {
-    wchar_t uninstall[MAX_PATH];
-    SetupConfig earlier;
-    if (!HoldsInstallation(dir) || !Compose(uninstall, {dir, L"\\Uninstall\\"}))
+    explicit Swap(const SetupConfig& newRelease) : config(newRelease), earlierConfig() {}
+
+    const SetupConfig& config;    // the new release's
+    SetupConfig earlierConfig;    // the earlier release's own (empty when there was none)
+    bool hadEarlier = false;      // a release of ours was in the install folder
+    bool serviceStopped = false;  // its service was stopped and removed
+    wchar_t earlier[MAX_PATH] = L"";   // "~ol...": the earlier release, or the stand-in for none
+};
+
+// Stops the earlier release: its service first (it runs from the folder),
+// then the application. False when the service would not stop (it is
+// installed again). appClosed tells whether the application ended.
+bool StopEarlierRelease(Swap& swap, bool& appClosed)
+{
+    const wchar_t* dir = swap.config.InstallPath;
+    if (swap.hadEarlier && g_bIsNT6 && HasServiceTool(dir))
+    {
+        swap.serviceStopped = true;
+        if (!LogStep(L"The earlier release's service stopped and removed", StopAndRemoveServiceAndWait(dir)))
+        {
+            LogStep(L"The earlier release's service installed again", InstallService(dir));
+            return false;
+        }
+    }
+    appClosed = CloseRunningApp(swap.config.AppName);
+    if (!appClosed)
+        LogLine({L"The application did not end when asked to close."});
+    return true;
+}
+
+void RestartEarlierService(const Swap& swap)
+{
+    if (swap.serviceStopped)
+        LogStep(L"The earlier release's service installed again", InstallService(swap.config.InstallPath));
+}
+
+// The earlier release (or, where none was, a stand-in that names the
+// install folder and holds nothing else) moves aside to "~ol...", so that
+// the next run knows what to undo. An empty folder of the install folder's
+// name goes (the package check lets nothing else be there). False when
+// nothing changed.
+bool MoveEarlierAside(Swap& swap, const wchar_t* staging, const wchar_t* parent, PackageProblem& problem)
+{
+    const wchar_t* dir = swap.config.InstallPath;
+    problem = PackageProblem::FolderInUse;
+    if (swap.hadEarlier)
+    {
+        // A service process or the application may take a moment to end
+        // after being stopped.
+        if (RetriedWhileInUse([&] { return MoveToTaggedName(dir, Tag::Earlier, swap.earlier); }))
+            return true;
+        wchar_t code[16];
+        LogLine({L"The install folder cannot move: error ", Decimal(GetLastError(), code)});
+        return false;
+    }
+    wchar_t identity[MAX_PATH];
+    wchar_t source[MAX_PATH];
+    DWORD error = ERROR_SUCCESS;
+    if (!CreateTaggedFolder(parent, Tag::Earlier, swap.earlier) || !Compose(identity, {swap.earlier, L"\\Uninstall"}) ||
+        !CreateDirectoryW(identity, nullptr) || !Compose(identity, {swap.earlier, L"\\", kLayoutIdentity}) ||
+        !Compose(source, {staging, L"\\", kLayoutIdentity}) || !CopyFlushed(source, identity, error))
+    {
+        if (swap.earlier[0] != L'\0')
+            RemoveReleaseFolder(swap.earlier, false);
+        problem = PackageProblem::CopyFailed;
+        return false;
+    }
+    if (PathExists(dir) && !RemoveEmptyTree(dir))
+    {
+        RemoveReleaseFolder(swap.earlier, false);
+        return false;
+    }
+    return true;
+}
+
+// After a failure once the new release is in place: the application's data
+// goes back into the earlier release, the new release moves aside for
+// removal, the earlier one comes back and is described again. Where a step
+// cannot be done, both releases stay as they are, whole, for the next run's
+// recovery to finish.
+void PutEarlierBack(Swap& swap)
+{
+    const wchar_t* dir = swap.config.InstallPath;
+    LogLine({L"Putting the earlier release back."});
+    if (g_bIsNT6 && HasServiceTool(dir))
+        StopAndRemoveServiceAndWait(dir);
+    if (swap.hadEarlier && !CarryApplicationData(dir, swap.earlier, swap.config, swap.earlierConfig))
+    {
+        LogLine({L"The application's data could not all go back: both releases stay for the next run."});
         return;
-    ReadSetupConfig(uninstall, earlier);
-    LogStep(L"The earlier release is described again", DescribeRelease(earlier));
+    }
+    LeaveFolder(dir);
+    wchar_t rejected[MAX_PATH];
+    if (!RetriedWhileInUse([&] { return MoveToTaggedName(dir, Tag::Removal, rejected); }))
+    {
+        LogLine({L"The new release cannot move aside: both releases stay for the next run."});
+        return;
+    }
+    if (!swap.hadEarlier)
+    {
+        RemoveOutsideEntries(swap.config);
+        RemoveReleaseFolder(swap.earlier, true);
+    }
+    else if (MoveFolder(swap.earlier, dir))
+        LogStep(L"The earlier release is described again", DescribeRelease(swap.earlierConfig));
+    else
+        LogLine({L"The earlier release cannot move back: the next run puts it back."});
+    bool ignored = false;
+    DiscardReleaseFolder(rejected, ignored);
 }
 
 }  // namespace
@@ -131,51 +235,51 @@ bool DescribeRelease(const SetupConfig& config)
     return complete;
 }
 
+bool FinishReleaseInPlace(const wchar_t* earlier, const SetupConfig& earlierConfig, const SetupConfig& config,
+                          bool& restartNeeded, const wchar_t* formerFolder, FILETIME movedAt)
+{
+    const wchar_t* dir = config.InstallPath;
+    const bool earlierWasRelease = earlierConfig.InstallPath[0] != L'\0';
+    if (earlierWasRelease && !CarryApplicationData(earlier, dir, earlierConfig, config))
+    {
+        LogLine({L"The application's data could not all be carried: the earlier release is kept."});
+        return false;
+    }
+    if (!DescribeRelease(config))
+        return false;
+    if (earlierWasRelease)
+        RemoveEntriesNoLongerNamed(earlierConfig, config);
+    DiscardReleaseFolder(earlier, restartNeeded, formerFolder, movedAt);
+    return true;
+}
+
 bool PutReleaseInPlace(const wchar_t* staging, const wchar_t* sourceDir, const SetupConfig& config,
                        PackageCheck& outcome)
 {
     const wchar_t* dir = config.InstallPath;
     outcome.restartNeeded = false;
-    bool hadEarlier = HoldsInstallation(dir);
-    bool discarded = false;
+    Swap swap{config};
+    const ReleaseState found = ExamineInstallFolder(dir, &swap.earlierConfig);
+    swap.hadEarlier = IsOurs(found);
     auto giveUp = [&](PackageProblem problem, const wchar_t* detail) {
-        if (!discarded)
-            RemoveReleaseFolder(staging, true);
+        RemoveReleaseFolder(staging, true);
         return Fail(outcome, problem, detail);
     };
+    if (found == ReleaseState::CannotTell || found == ReleaseState::Foreign)
+        return giveUp(found == ReleaseState::Foreign ? PackageProblem::ForeignFolder : PackageProblem::FolderInUse,
+                      dir);
 
-    // The earlier release stops: its service first (it runs from the
-    // folder), then the application.
-    bool serviceStopped = false;
-    if (hadEarlier && g_bIsNT6 && HasServiceTool(dir))
+    bool appClosed = true;
+    if (!StopEarlierRelease(swap, appClosed))
+        return giveUp(PackageProblem::ServiceFailed, L"");
+    if (sourceDir != nullptr && !CompleteStagedRelease(staging, sourceDir))
     {
-        serviceStopped = true;
-        if (!LogStep(L"The earlier release's service stopped and removed", StopAndRemoveServiceAndWait(dir)))
-        {
-            LogStep(L"The earlier release's service installed again", InstallService(dir));
-            return giveUp(PackageProblem::ServiceFailed, L"");
-        }
-    }
-    auto restartEarlierService = [&]() {
-        if (serviceStopped)
-            LogStep(L"The earlier release's service installed again", InstallService(dir));
-    };
-    const bool appClosed = CloseRunningApp(config.AppName);
-    if (!appClosed)
-        LogLine({L"The application did not end when asked to close."});
-
-    if (sourceDir != nullptr && !CompleteStagedRelease(staging, sourceDir, config))
-    {
-        restartEarlierService();
+        RestartEarlierService(swap);
         return giveUp(PackageProblem::CopyFailed, L"");
     }
 
-    // The swap: the earlier release (or an empty folder left where none
-    // was) moves aside, the new one takes its place. Where no release was,
-    // an empty "~ol..." folder that names the install folder stands for "no
-    // earlier release", so that the next run knows what to undo.
+    // The swap: two renames, with nothing between them.
     wchar_t parent[MAX_PATH];
-    wchar_t earlier[MAX_PATH];
     const wchar_t* name = wcsrchr(dir, L'\\');
     if (name == nullptr || !Compose(parent, {dir}))
         return giveUp(PackageProblem::UnsafeSetting, L"APPFolderName");
@@ -185,81 +289,37 @@ bool PutReleaseInPlace(const wchar_t* staging, const wchar_t* sourceDir, const S
     // earlier release.
     FILETIME movedAt;
     GetSystemTimeAsFileTime(&movedAt);
-    if (hadEarlier)
+    PackageProblem problem = PackageProblem::None;
+    if (!MoveEarlierAside(swap, staging, parent, problem))
     {
-        // A service process or the application may take a moment to end
-        // after being stopped.
-        if (!RetriedWhileInUse([&] { return MoveToTaggedName(dir, Tag::Earlier, earlier); }))
-        {
-            wchar_t code[16];
-            LogLine({L"The install folder cannot move: error ", Decimal(GetLastError(), code)});
-            restartEarlierService();
-            return giveUp(PackageProblem::FolderInUse, dir);
-        }
-    }
-    else
-    {
-        wchar_t identity[MAX_PATH];
-        wchar_t source[MAX_PATH];
-        DWORD error = ERROR_SUCCESS;
-        if (!CreateTaggedFolder(parent, Tag::Earlier, earlier) || !Compose(identity, {earlier, L"\\Uninstall"}) ||
-            !CreateDirectoryW(identity, nullptr) || !Compose(identity, {earlier, L"\\Uninstall\\setup.ini"}) ||
-            !Compose(source, {staging, L"\\Uninstall\\setup.ini"}) || !CopyFlushed(source, identity, error))
-        {
-            if (earlier[0] != L'\0')
-                RemoveTree(earlier, false);
-            return giveUp(PackageProblem::CopyFailed, L"");
-        }
-        // An empty folder of that name (nothing else may be there: the
-        // package check refuses anything else) goes.
-        if (PathExists(dir) && !RemoveTree(dir, false))
-        {
-            RemoveTree(earlier, false);
-            return giveUp(PackageProblem::FolderInUse, dir);
-        }
+        RestartEarlierService(swap);
+        return giveUp(problem, dir);
     }
     if (!MoveFolder(staging, dir))
     {
         wchar_t code[16];
         LogLine({L"The new release cannot move into place: error ", Decimal(GetLastError(), code)});
-        if (hadEarlier)
-            MoveFolder(earlier, dir);
+        if (swap.hadEarlier)
+            MoveFolder(swap.earlier, dir);
         else
-            RemoveTree(earlier, false);
-        restartEarlierService();
+            RemoveReleaseFolder(swap.earlier, false);
+        RestartEarlierService(swap);
         return giveUp(PackageProblem::FolderInUse, dir);
     }
-    discarded = true;   // staging is the install folder now
     // Logged after the swap: nothing lies between its two renames.
-    LogLine({hadEarlier ? L"The earlier release moved aside to " : L"No earlier release; its stand-in is ", earlier});
+    LogLine({swap.hadEarlier ? L"The earlier release moved aside to " : L"No earlier release; its stand-in is ",
+             swap.earlier});
     LogLine({L"The new release is in place: ", dir});
 
-    if (!DescribeRelease(config))
+    // An application that would not close is never ended by force: what it
+    // holds of the earlier release waits for the restart.
+    if (!FinishReleaseInPlace(swap.earlier, swap.earlierConfig, config, outcome.restartNeeded,
+                              appClosed ? dir : nullptr, movedAt))
     {
-        // The earlier release goes back, and the outside with it.
-        wchar_t rejected[MAX_PATH];
-        LogLine({L"Putting the earlier release back."});
-        if (g_bIsNT6 && HasServiceTool(dir))
-            StopAndRemoveServiceAndWait(dir);
-        LeaveFolder(dir);
-        if (RetriedWhileInUse([&] { return MoveToTaggedName(dir, Tag::Removal, rejected); }))
-        {
-            bool ignored = false;
-            if (hadEarlier && MoveFolder(earlier, dir))
-                DescribeAgain(dir);
-            else if (!hadEarlier)
-            {
-                RemoveOutsideEntries(config);
-                RemoveTree(earlier, false);
-            }
-            DiscardReleaseFolder(rejected, ignored);
-        }
+        PutEarlierBack(swap);
         outcome.problem = PackageProblem::CopyFailed;
         return false;
     }
-    // An application that would not close is never ended by force: what it
-    // holds of the earlier release waits for the restart.
-    DiscardReleaseFolder(earlier, outcome.restartNeeded, appClosed ? dir : nullptr, movedAt);
     return true;
 }
 

@@ -12,6 +12,8 @@
 // (engine/recovery.h).
 #pragma once
 
+#include <windows.h>
+
 #include "config/setup_config.h"
 #include "engine/package_check.h"
 
@@ -25,14 +27,25 @@
 bool RunInstall(const wchar_t* sourceDir, const SetupConfig& config, PackageCheck* outcome = nullptr);
 
 // Puts the whole release in staging into config's install folder: stops the
-// earlier release's service and application, carries the user's files into
-// the release (when sourceDir is given, which also writes the mark from it;
-// a release found whole by the recovery needs neither), swaps the folders,
-// describes the release outside the folder, and removes the earlier one. A
-// failure puts the earlier release back and removes staging. Returns the
-// install's status as RunInstall does.
+// earlier release's service and application, writes the mark from sourceDir
+// (when given; a release found whole by the recovery has it), swaps the
+// folders, carries the application's data over, describes the release
+// outside the folder, and removes the earlier one. A failure puts the
+// earlier release back, with the application's data, and removes staging.
+// Returns the install's status as RunInstall does.
 bool PutReleaseInPlace(const wchar_t* staging, const wchar_t* sourceDir, const SetupConfig& config,
                        PackageCheck& outcome);
+
+// The steps after the swap: the application's data moves from earlier (the
+// "~ol..." folder; earlierConfig is its release's, empty for the stand-in of
+// "no release") into the new release in config's install folder, the release
+// is described, what only the earlier release's names made outside goes, and
+// earlier is removed (formerFolder and movedAt as DiscardReleaseFolder takes
+// them; restartNeeded is set when something waits for the restart). False,
+// with earlier kept, when the data could not all move or the description
+// failed.
+bool FinishReleaseInPlace(const wchar_t* earlier, const SetupConfig& earlierConfig, const SetupConfig& config,
+                          bool& restartNeeded, const wchar_t* formerFolder = nullptr, FILETIME movedAt = FILETIME());
 
 // Makes everything outside the install folder describe the release in it
 // (config is that release's): the Programs-list entry, the Run value (not on

@@ -3,6 +3,8 @@
 #include <wchar.h>
 
 #include "engine/files.h"
+#include "engine/release_folder.h"
+#include "engine/setup_log.h"
 #include "engine/tagged_names.h"
 #include "engine/tree.h"
 
@@ -23,7 +25,7 @@ void LeaveFolder(const wchar_t* path)
 bool MoveInstallFolderAside(const wchar_t* installPath, wchar_t (&aside)[MAX_PATH])
 {
     aside[0] = L'\0';
-    if (!IsRemovableInstallFolder(installPath) || !HoldsInstallation(installPath))
+    if (!IsRemovableInstallFolder(installPath) || ExamineInstallFolder(installPath) != ReleaseState::Whole)
         return false;
     LeaveFolder(installPath);
     if (MoveToTaggedName(installPath, Tag::Removal, aside))
@@ -42,7 +44,13 @@ bool MoveInstallFolderAside(const wchar_t* installPath, wchar_t (&aside)[MAX_PAT
     parent[name - installPath] = L'\0';
     if (!CreateTaggedFolder(parent, Tag::Removal, aside))
         return false;
-    bool moved = MoveEntries(installPath, aside, L"Uninstall") && Compose(uninstallAside, {aside, L"\\Uninstall"}) &&
+    if (!Compose(uninstallAside, {aside, L"\\Uninstall"}))
+    {
+        RemoveDirectoryW(aside);
+        aside[0] = L'\0';
+        return false;
+    }
+    bool moved = MoveEntries(installPath, aside, L"Uninstall") &&
                  (MoveFileExW(uninstall, uninstallAside, 0) ||
                   (CreateDirectoryW(uninstallAside, nullptr) && MoveEntries(uninstall, uninstallAside, L"setup.exe") &&
                    MoveEntries(uninstall, uninstallAside, nullptr)));
@@ -59,8 +67,17 @@ bool MoveInstallFolderAside(const wchar_t* installPath, wchar_t (&aside)[MAX_PAT
         if (moved)
             return true;
     }
+    // Back, the Uninstall folder first, so that the installation is whole
+    // again before the rest returns. Nothing is deleted: what cannot move
+    // back (a file of that name made meanwhile) stays where it is, without
+    // the identity that would make it a folder of ours to remove.
+    if (PathExists(uninstallAside) && !MoveFileExW(uninstallAside, uninstall, 0) &&
+        (CreateDirectoryW(uninstall, nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) &&
+        MoveEntries(uninstallAside, uninstall, nullptr))
+        RemoveDirectoryW(uninstallAside);
     MoveEntries(aside, installPath, nullptr);
-    RemoveTree(aside, false);
+    if (!RemoveEmptyTree(aside))
+        LogLine({L"What could not move back into the install folder stays in ", aside});
     aside[0] = L'\0';
     return false;
 }

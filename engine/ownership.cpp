@@ -5,10 +5,7 @@
 #include <wchar.h>
 
 #include "config/compose.h"
-#include "config/setup_config.h"
-#include "engine/path_links.h"
 #include "engine/tagged_names.h"
-#include "res/version.h"
 
 namespace {
 
@@ -129,27 +126,6 @@ bool KeepsNoRights(const wchar_t* folder)
            (flags & FILE_PERSISTENT_ACLS) == 0;
 }
 
-// True when the string name of the version resource info, in its first
-// translation, equals expected in any letter case.
-bool HasVersionString(const void* info, const wchar_t* name, const wchar_t* expected)
-{
-    void* translation = nullptr;
-    UINT size = 0;
-    if (!VerQueryValueW(info, L"\\VarFileInfo\\Translation", &translation, &size) || size < 4)
-        return false;
-    // "\StringFileInfo\" + language and code page in hex + "\" + name
-    const WORD* pair = static_cast<const WORD*>(translation);
-    wchar_t block[9];
-    for (int i = 0; i < 8; ++i)
-        block[i] = L"0123456789abcdef"[((i < 4 ? pair[0] : pair[1]) >> (4 * (3 - i % 4))) & 0xF];
-    block[8] = L'\0';
-    wchar_t path[MAX_PATH];
-    void* value = nullptr;
-    return Compose(path, {L"\\StringFileInfo\\", block, L"\\", name}) &&
-           VerQueryValueW(info, path, &value, &size) && size > 0 &&
-           SamePathText(static_cast<const wchar_t*>(value), expected);
-}
-
 }  // namespace
 
 bool OnlySystemMayChange(PSECURITY_DESCRIPTOR descriptor, PSECURITY_DESCRIPTOR windowsFolder)
@@ -190,41 +166,6 @@ bool OnlySystemMayChangeFolder(const wchar_t* folder)
     if (windowsFolder != nullptr)
         LocalFree(windowsFolder);
     return onlySystem;
-}
-
-bool IsOurSetupProgram(const wchar_t* program)
-{
-    DWORD ignored = 0;
-    DWORD size = GetFileVersionInfoSizeW(program, &ignored);
-    if (size == 0 || size > 0x10000)
-        return false;
-    void* info = HeapAlloc(GetProcessHeap(), 0, size);
-    if (info == nullptr)
-        return false;
-    bool ours = GetFileVersionInfoW(program, 0, size, info) &&
-                HasVersionString(info, L"ProductName", L"" SETUP_PRODUCT_NAME) &&
-                HasVersionString(info, L"CompanyName", L"" SETUP_COMPANY_NAME) &&
-                HasVersionString(info, L"OriginalFilename", L"setup.exe");
-    HeapFree(GetProcessHeap(), 0, info);
-    return ours;
-}
-
-bool IsOurInstallation(const wchar_t* dir)
-{
-    wchar_t uninstallDir[MAX_PATH];
-    wchar_t program[MAX_PATH];
-    wchar_t ini[MAX_PATH];
-    if (!Compose(uninstallDir, {dir, L"\\Uninstall\\"}) || !Compose(program, {uninstallDir, L"setup.exe"}) ||
-        !Compose(ini, {uninstallDir, L"setup.ini"}))
-        return false;
-    // The reader takes a missing file for one of defaults: it must be there.
-    DWORD attributes = GetFileAttributesW(ini);
-    if (attributes == INVALID_FILE_ATTRIBUTES ||
-        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0 || !IsOurSetupProgram(program))
-        return false;
-    SetupConfig config;
-    ReadSetupConfig(uninstallDir, config);
-    return config.InstallPath[0] != L'\0' && SamePathText(config.InstallPath, dir);
 }
 
 bool LongFormIsAside(const wchar_t* installPath)

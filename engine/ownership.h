@@ -25,18 +25,6 @@ bool OnlySystemMayChange(PSECURITY_DESCRIPTOR descriptor, PSECURITY_DESCRIPTOR w
 // folder is taken, as the platform gives no one else a say.
 bool OnlySystemMayChangeFolder(const wchar_t* folder);
 
-// True when dir holds an installation of this product: dir\Uninstall\setup.exe
-// is a setup program of this kind (its version resource gives the product
-// name, company and original file name that res/version.h gives this
-// program), and dir\Uninstall\setup.ini is a file that names dir as the
-// install folder (ReadSetupConfig gives dir, in any letter case). Anything
-// else, another vendor's uninstaller or a setup.ini written for another
-// folder, is not ours to remove or overwrite.
-bool IsOurInstallation(const wchar_t* dir);
-
-// True when program's version resource names it a setup program of this kind.
-bool IsOurSetupProgram(const wchar_t* program);
-
 // True when installPath exists and its long form's last name is of the kind
 // an uninstall moves its folder aside to: a name such as "~RMC0F~1" can be
 // the short name of a moved-aside folder whose removal is still pending.

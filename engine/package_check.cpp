@@ -7,6 +7,7 @@
 #include "engine/files.h"
 #include "engine/layout.h"
 #include "engine/ownership.h"
+#include "engine/release_folder.h"
 #include "engine/tagged_names.h"
 
 namespace {
@@ -117,8 +118,21 @@ bool CheckInstall(const wchar_t* sourceDir, const SetupConfig& config, PackageCh
         programFiles[length - 1] = L'\0';
     if (!OnlySystemMayChangeFolder(programFiles))
         return Fail(result, PackageProblem::ForeignFolder, {programFiles});
-    if (IsForeignFolder(config.InstallPath) ||
-        (FolderExists(config.InstallPath) && !OnlySystemMayChangeFolder(config.InstallPath)))
+    // Never adopted: a folder of other software, a link, or a folder with
+    // files that no release of ours made. A setup file that another program
+    // holds open now tells nothing: the run waits for another time.
+    switch (ExamineInstallFolder(config.InstallPath))
+    {
+    case ReleaseState::Foreign:
+        return Fail(result, PackageProblem::ForeignFolder, {config.InstallPath});
+    case ReleaseState::CannotTell:
+        return Fail(result, PackageProblem::FolderInUse, {config.InstallPath});
+    case ReleaseState::Absent:
+        return true;
+    default:
+        break;
+    }
+    if (!OnlySystemMayChangeFolder(config.InstallPath))
         return Fail(result, PackageProblem::ForeignFolder, {config.InstallPath});
     return true;
 }

@@ -5,6 +5,7 @@
 #include "config/compose.h"
 #include "engine/files.h"
 #include "engine/install.h"
+#include "engine/release_folder.h"
 #include "engine/setup_log.h"
 #include "engine/staged_release.h"
 #include "engine/tagged_names.h"
@@ -18,37 +19,72 @@ struct Found
 {
     Leftovers state = {};
     wchar_t staging[MAX_PATH] = L"";
+    SetupConfig stagingConfig = {};
     wchar_t earlier[MAX_PATH] = L"";
+    SetupConfig earlierConfig = {};
+    ReleaseState earlierState = ReleaseState::Absent;
 };
 
-// Reads what lies beside installPath. Removes on the way what is left only
-// to be removed: cut builds, and folders an uninstall or an install moved
-// aside for removal (what is held goes at the restart, as when they were
-// moved). A second whole build or earlier release, which no run makes, is
-// removed too.
-Found Survey(const wchar_t* installPath, const wchar_t* parent)
+const wchar_t* NameOf(const wchar_t* path)
+{
+    return wcsrchr(path, L'\\') + 1;
+}
+
+// Reads what lies beside installPath, changing nothing.
+Found Survey(const wchar_t* installPath, const wchar_t* parent, bool uninstalling)
 {
     Found found;
-    found.state.folderExists = PathExists(installPath);
-    found.state.installed = HoldsInstallation(installPath);
+    found.state.uninstalling = uninstalling;
+    const ReleaseState installed = ExamineInstallFolder(installPath);
+    found.state.installed = installed == ReleaseState::Whole;
+    found.state.folderExists = installed != ReleaseState::Absent && installed != ReleaseState::Empty;
+    found.state.cannotTell = installed == ReleaseState::CannotTell;
     ForEachEntry(parent, [&](const wchar_t* child, DWORD attributes) {
-        const wchar_t* name = child != nullptr ? wcsrchr(child, L'\\') + 1 : L"";
-        if (child == nullptr || !IsPlainFolder(attributes) || !IsAnyTagged(name) ||
-            !IsReleaseFor(child, installPath))
+        if (child == nullptr || !IsPlainFolder(attributes) || !IsAnyTagged(NameOf(child)))
             return true;
-        bool whole = IsWholeRelease(child);
-        if (IsTagged(name, Tag::Staging) && whole && found.staging[0] == L'\0' && Compose(found.staging, {child}))
+        const wchar_t* name = NameOf(child);
+        SetupConfig release;
+        const ReleaseState state = ExamineRelease(child, installPath, &release);
+        if (state == ReleaseState::CannotTell && !IsTagged(name, Tag::Removal))
+        {
+            LogLine({L"Cannot tell what an ended run left: the setup files of ", child, L" cannot be read now."});
+            found.state.cannotTell = true;
+        }
+        else if (IsTagged(name, Tag::Staging) && state == ReleaseState::Whole && found.staging[0] == L'\0' &&
+                 Compose(found.staging, {child}))
         {
             found.state.wholeStaging = true;
+            found.stagingConfig = release;
         }
-        else if (IsTagged(name, Tag::Earlier) && found.earlier[0] == L'\0' && Compose(found.earlier, {child}))
+        else if (IsTagged(name, Tag::Staging) && state == ReleaseState::Cut)
+            found.state.partial = true;
+        else if (IsTagged(name, Tag::Earlier) && IsOurs(state) && found.earlier[0] == L'\0' &&
+                 Compose(found.earlier, {child}))
         {
             found.state.earlier = true;
-            found.state.earlierWhole = whole;
+            found.state.earlierWhole = state == ReleaseState::Whole;
+            found.earlierState = state;
+            found.earlierConfig = release;
         }
-        else
+        return true;
+    });
+    return found;
+}
+
+// Removes what is left only to be removed, once the decision is carried
+// out: cut (or second, or unwanted) builds, tagged folders that hold
+// nothing, and folders moved aside for removal with their scripts. A
+// tagged folder that is no release of ours for this install folder, or an
+// earlier release that is still there, is left alone.
+void RemoveLeftovers(const wchar_t* installPath, const wchar_t* parent)
+{
+    ForEachEntry(parent, [&](const wchar_t* child, DWORD attributes) {
+        if (child == nullptr || !IsPlainFolder(attributes) || !IsAnyTagged(NameOf(child)))
+            return true;
+        const wchar_t* name = NameOf(child);
+        const ReleaseState state = ExamineRelease(child, installPath);
+        if (state == ReleaseState::Empty || (IsOurs(state) && !IsTagged(name, Tag::Earlier)))
         {
-            found.state.partial |= IsTagged(name, Tag::Staging);
             LogLine({L"Removing what an ended run left: ", child});
             RemoveReleaseFolder(child, true);
             // An ended uninstall's script beside it, once the folder is gone,
@@ -57,27 +93,31 @@ Found Survey(const wchar_t* installPath, const wchar_t* parent)
             if (IsTagged(name, Tag::Removal) && !PathExists(child) && Compose(script, {child, L".bat"}))
                 DeleteFileW(script);
         }
+        else if (state != ReleaseState::Foreign)
+            LogLine({L"Left alone: ", child, L" (", DescribeReleaseState(state), L")"});
         return true;
     });
-    return found;
-}
-
-SetupConfig ConfigOf(const wchar_t* folder, const wchar_t* installPath)
-{
-    SetupConfig config = {};
-    IsReleaseFor(folder, installPath, &config);
-    return config;
 }
 
 bool DescribeInstalled(const wchar_t* installPath)
 {
-    return DescribeRelease(ConfigOf(installPath, installPath));
+    SetupConfig release;
+    return ExamineInstallFolder(installPath, &release) == ReleaseState::Whole && DescribeRelease(release);
+}
+
+// The earlier release's own configuration, or an empty one for the
+// stand-in of "no release".
+SetupConfig EarlierReleaseOf(const Found& found)
+{
+    return found.state.earlierWhole ? found.earlierConfig : SetupConfig();
 }
 
 }  // namespace
 
 Recovery DecideRecovery(const Leftovers& found)
 {
+    if (found.cannotTell)
+        return Recovery::CannotTell;
     if (found.earlier)
     {
         if (found.installed)
@@ -86,14 +126,15 @@ Recovery DecideRecovery(const Leftovers& found)
             return Recovery::LeaveAlone;
         return found.wholeStaging ? Recovery::MoveStagingIn : Recovery::PutEarlierBack;
     }
-    if (found.wholeStaging)
+    // An uninstall puts no waiting build in place: it goes with the rest.
+    if (found.wholeStaging && !found.uninstalling)
         return found.installed || !found.folderExists ? Recovery::ResumeInstall : Recovery::LeaveAlone;
-    if (found.partial && found.installed)
+    if ((found.partial || found.wholeStaging) && found.installed)
         return Recovery::Describe;
     return Recovery::Nothing;
 }
 
-bool RecoverInstallFolder(const SetupConfig& config)
+bool RecoverInstallFolder(const SetupConfig& config, bool uninstalling)
 {
     const wchar_t* dir = config.InstallPath;
     wchar_t parent[MAX_PATH];
@@ -102,7 +143,7 @@ bool RecoverInstallFolder(const SetupConfig& config)
         return true;
     parent[name - dir] = L'\0';
 
-    Found found = Survey(dir, parent);
+    Found found = Survey(dir, parent, uninstalling);
     Recovery action = DecideRecovery(found.state);
     bool ok = true;
     bool restartNeeded = false;   // what is held goes at the restart, as in the ended run
@@ -110,40 +151,49 @@ bool RecoverInstallFolder(const SetupConfig& config)
     switch (action)
     {
     case Recovery::Nothing:
-        return true;
+        break;
     case Recovery::Describe:
-        LogLine({L"An ended run was building a release: the installed one is described again."});
+        LogLine({L"Recovery: an ended run was building a release: the installed one is described again."});
         ok = DescribeInstalled(dir);
         break;
     case Recovery::FinishSwap:
-        LogLine({L"An ended run had put its release in place: finishing it."});
-        ok = DescribeInstalled(dir);
-        DiscardReleaseFolder(found.earlier, restartNeeded);
+        LogLine({L"Recovery: an ended run had put its release in place: finishing it."});
+        {
+            SetupConfig release;
+            ok = ExamineInstallFolder(dir, &release) == ReleaseState::Whole &&
+                 FinishReleaseInPlace(found.earlier, EarlierReleaseOf(found), release, restartNeeded);
+        }
         break;
     case Recovery::MoveStagingIn:
-        LogLine({L"An ended run was swapping releases: moving the new one in and finishing it."});
-        ok = MoveFolder(found.staging, dir) && DescribeInstalled(dir);
-        if (ok)
-            DiscardReleaseFolder(found.earlier, restartNeeded);
+        LogLine({L"Recovery: an ended run was swapping releases: moving the new one in and finishing it."});
+        ok = (!PathExists(dir) || RemoveEmptyTree(dir)) && MoveFolder(found.staging, dir) &&
+             FinishReleaseInPlace(found.earlier, EarlierReleaseOf(found), found.stagingConfig, restartNeeded);
         break;
     case Recovery::PutEarlierBack:
-        LogLine({L"An ended run was putting the earlier release back: finishing that."});
+        LogLine({L"Recovery: an ended run was putting the earlier release back: finishing that."});
         if (found.state.earlierWhole)
-            ok = MoveFolder(found.earlier, dir) && DescribeInstalled(dir);
+            ok = (!PathExists(dir) || RemoveEmptyTree(dir)) && MoveFolder(found.earlier, dir) && DescribeInstalled(dir);
         else
         {
-            RemoveOutsideEntries(ConfigOf(found.earlier, dir));
-            DiscardReleaseFolder(found.earlier, restartNeeded);
+            RemoveOutsideEntries(found.earlierConfig);
+            ok = DiscardReleaseFolder(found.earlier, restartNeeded);
         }
         break;
     case Recovery::ResumeInstall:
-        LogLine({L"An ended run had built a whole release: putting it in place."});
-        ok = PutReleaseInPlace(found.staging, nullptr, ConfigOf(found.staging, dir), outcome);
+        LogLine({L"Recovery: an ended run had built a whole release: putting it in place."});
+        ok = PutReleaseInPlace(found.staging, nullptr, found.stagingConfig, outcome);
         break;
     case Recovery::LeaveAlone:
-        LogLine({L"What an ended run left beside ", dir, L" is left alone: that folder is not ours."});
+        LogLine({L"Recovery: what an ended run left beside ", dir, L" is left alone: that folder is not ours."});
+        return false;
+    case Recovery::CannotTell:
+        LogLine({L"Recovery: FAILED: a setup file that other software holds open cannot be read now; nothing was "
+                 L"changed. Close that program and run setup again."});
         return false;
     }
-    LogLine({ok ? L"Recovery: done" : L"Recovery: FAILED"});
+    if (ok)
+        RemoveLeftovers(dir, parent);
+    if (action != Recovery::Nothing || !ok)
+        LogLine({ok ? L"Recovery: done" : L"Recovery: FAILED"});
     return ok;
 }

@@ -177,9 +177,14 @@ void UnregisterInstallation(const SetupConfig& config)
         RegDeleteKeyW(key, config.APPFolderName);
         RegCloseKey(key);
     }
+    RemoveRunValue(config);
+}
+
+void RemoveRunValue(const SetupConfig& config)
+{
     if (g_bIsNT6)
         return;
-
+    HKEY key = nullptr;
     wchar_t runKey[kKeyChars];
     if (config.AppName[0] != L'\0' && Compose(runKey, {BasePath(), L"Run"}) &&
         RegOpenKeyExW(HKEY_LOCAL_MACHINE, runKey, 0, KEY_WRITE, &key) == ERROR_SUCCESS)

@@ -17,3 +17,7 @@ void UnregisterInstallation(const SetupConfig& config);
 
 // True when the Programs-list entry of config's APPFolderName exists.
 bool IsRegistered(const SetupConfig& config);
+
+// Removes the Run value named after config's AppName (not on NT 6.x, which
+// has none).
+void RemoveRunValue(const SetupConfig& config);

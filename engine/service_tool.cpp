@@ -5,7 +5,9 @@
 #include "config/compose.h"
 #include "engine/files.h"
 #include "engine/notices.h"
+#include "engine/ownership.h"
 #include "engine/process.h"
+#include "engine/setup_log.h"
 
 namespace {
 
@@ -23,6 +25,14 @@ bool ComposeToolCommand(const wchar_t* installDir, const wchar_t* toolSwitch, wc
 // bound and answered 0.
 bool RunToolAndWait(const wchar_t* installDir, const wchar_t* toolSwitch)
 {
+    // The tool changes the service, which runs as SYSTEM: it is never run
+    // from a folder that others may change, whichever step asks for it
+    // (install, uninstall, recovery).
+    if (!OnlySystemMayChangeFolder(installDir))
+    {
+        LogLine({L"The service tool is not run: others may change the folder ", installDir});
+        return false;
+    }
     wchar_t commandLine[MAX_PATH];
     DWORD exitCode = STILL_ACTIVE;
     return ComposeToolCommand(installDir, toolSwitch, commandLine) &&

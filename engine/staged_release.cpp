@@ -73,21 +73,6 @@ bool FileSize(const wchar_t* path, ULONGLONG& size)
     return true;
 }
 
-// Visits each file of the install folder that the application made: not a
-// file of the layout. visit(path, relative).
-template <typename Visit>
-void ForEachUsersFile(const SetupConfig& config, Visit visit)
-{
-    if (!HoldsInstallation(config.InstallPath))
-        return;
-    ForEachFileBelow(config.InstallPath, [&](const wchar_t* path, const wchar_t* relative, DWORD attributes) {
-        // A link is not carried: what it names is not the installation's.
-        if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 && !IsLayoutFile(relative, config.APPFileName))
-            visit(path, relative);
-        return true;
-    });
-}
-
 }  // namespace
 
 bool EnoughSpaceForRelease(const wchar_t* sourceDir, const SetupConfig& config, PackageCheck& result)
@@ -101,7 +86,8 @@ bool EnoughSpaceForRelease(const wchar_t* sourceDir, const SetupConfig& config, 
         return true;   // the volume cannot tell: the copy itself will
     DWORD cluster = GetDiskFreeSpaceW(root, &sectors, &bytes, &freeClusters, &clusters) && sectors * bytes != 0
                         ? sectors * bytes : 4096;
-    // Each folder and the file system's own records take some room too.
+    // Each folder and the file system's own records take some room too. The
+    // application's data is moved, not copied: it needs no room.
     ULONGLONG needed = 64 * 1024;
     ForEachLayoutFile(config.APPFileName, g_bIsNT6 != 0, [&](const LayoutFile& file) {
         wchar_t source[MAX_PATH];
@@ -109,11 +95,6 @@ bool EnoughSpaceForRelease(const wchar_t* sourceDir, const SetupConfig& config, 
         if (Compose(source, {sourceDir, file.source}) && FileSize(source, size))
             needed += OnDisk(size, cluster) + cluster;
         return true;
-    });
-    ForEachUsersFile(config, [&](const wchar_t* path, const wchar_t*) {
-        ULONGLONG size = 0;
-        if (FileSize(path, size))
-            needed += OnDisk(size, cluster) + cluster;
     });
     if (available.QuadPart >= needed)
         return true;
@@ -174,45 +155,76 @@ bool StageRelease(const wchar_t* sourceDir, const SetupConfig& config, wchar_t (
     return false;
 }
 
-bool CompleteStagedRelease(const wchar_t* staging, const wchar_t* sourceDir, const SetupConfig& config)
+bool CompleteStagedRelease(const wchar_t* staging, const wchar_t* sourceDir)
 {
-    bool complete = true;
-    ForEachUsersFile(config, [&](const wchar_t* path, const wchar_t* relative) {
+    return CopyInto(sourceDir, L"setup.exe", staging, kLayoutMark);
+}
+
+namespace {
+
+bool CarryBelow(const wchar_t* from, const wchar_t* to, size_t fromLength, const SetupConfig& fromRelease,
+                const SetupConfig& toRelease, int depth)
+{
+    bool complete = depth <= kMaxTreeDepth;
+    DWORD listed = ForEachEntry(from, [&](const wchar_t* child, DWORD attributes) {
         wchar_t target[MAX_PATH];
-        DWORD error = ERROR_BUFFER_OVERFLOW;
-        bool copied = Compose(target, {staging, L"\\", relative}) && MakeFoldersFor(staging, relative) &&
-                      CopyFlushed(path, target, error);
+        if (child == nullptr || !Compose(target, {to, wcsrchr(child, L'\\')}))
+        {
+            complete = false;
+            return true;
+        }
+        const wchar_t* relative = child + fromLength + 1;
+        // A link is not carried: what it names is not the installation's.
+        // The files of either release's layout are the package's.
+        if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
+            (!IsPlainFolder(attributes) &&
+             (IsLayoutFile(relative, fromRelease.APPFileName) || IsLayoutFile(relative, toRelease.APPFileName))))
+            return true;
+        const DWORD targetAttributes = GetFileAttributesW(target);
+        if (IsPlainFolder(attributes) && IsPlainFolder(targetAttributes))
+        {
+            complete &= CarryBelow(child, target, fromLength, fromRelease, toRelease, depth + 1);
+            return true;
+        }
+        // A rename within the volume: the file or folder keeps its owner and
+        // its access entries, and the carry costs nothing per byte. A name
+        // that is taken in the other release is never overwritten.
+        DWORD error = ERROR_ALREADY_EXISTS;
+        bool moved = targetAttributes == INVALID_FILE_ATTRIBUTES &&
+                     RetriedWhileInUse([&] { return MoveFileExW(child, target, MOVEFILE_WRITE_THROUGH) != FALSE; });
+        if (!moved && targetAttributes == INVALID_FILE_ATTRIBUTES)
+            error = GetLastError();
         wchar_t code[16];
-        LogLine({copied ? L"Carried into the new release: " : L"Could not carry into the new release: ", relative,
-                 copied ? L"" : L": error ", copied ? L"" : Decimal(error, code)});
-        complete &= copied;
+        if (moved)
+            LogLine({L"Carried: ", relative});
+        else
+            LogLine({L"Could not carry: ", relative, L": error ", Decimal(error, code)});
+        complete &= moved;
+        return true;
     });
-    return complete && CopyInto(sourceDir, L"setup.exe", staging, kLayoutMark);
+    return complete && (listed == ERROR_SUCCESS || listed == ERROR_FILE_NOT_FOUND);
 }
 
-bool IsWholeRelease(const wchar_t* folder)
-{
-    return HoldsInstallation(folder);
-}
+}  // namespace
 
-bool IsReleaseFor(const wchar_t* folder, const wchar_t* installPath, SetupConfig* config)
+bool CarryApplicationData(const wchar_t* from, const wchar_t* to, const SetupConfig& fromRelease,
+                          const SetupConfig& toRelease)
 {
-    wchar_t identity[MAX_PATH];
-    wchar_t uninstall[MAX_PATH];
-    if (!IsPlainFolder(GetFileAttributesW(folder)) || !Compose(identity, {folder, L"\\", kLayoutIdentity}) ||
-        !Compose(uninstall, {folder, L"\\Uninstall\\"}) || !PathExists(identity) || FolderExists(identity))
-        return false;
-    SetupConfig record;
-    ReadSetupConfig(uninstall, record);
-    if (record.InstallPath[0] == L'\0' || _wcsicmp(record.InstallPath, installPath) != 0)
-        return false;
-    if (config != nullptr)
-        *config = record;
-    return true;
+    return CarryBelow(from, to, wcslen(from), fromRelease, toRelease, 0);
 }
 
 bool RemoveReleaseFolder(const wchar_t* folder, bool schedule, bool* scheduled)
 {
+    // Only a folder of ours by its name is removed here: a tagged folder
+    // beside an install folder, in a Program Files folder.
+    const wchar_t* name = wcsrchr(folder, L'\\');
+    if (scheduled != nullptr)
+        *scheduled = false;
+    if (name == nullptr || !IsAnyTagged(name + 1) || !IsRemovableInstallFolder(folder))
+    {
+        LogLine({L"Refused to remove a folder that is not a tagged folder of ours: ", folder});
+        return false;
+    }
     bool any = false;
     bool ok = true;
     wchar_t mark[MAX_PATH];

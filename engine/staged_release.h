@@ -11,8 +11,8 @@
 #include "config/setup_config.h"
 #include "engine/package_check.h"
 
-// Whether the install folder's volume holds the new release (and the user's
-// files carried into it) beside what is there now. Fills result
+// Whether the install folder's volume holds the new release beside what is
+// there now (the application's data moves, it is not copied). Fills result
 // (NotEnoughSpace, with the Program Files folder) when it does not.
 bool EnoughSpaceForRelease(const wchar_t* sourceDir, const SetupConfig& config, PackageCheck& result);
 
@@ -23,19 +23,19 @@ bool EnoughSpaceForRelease(const wchar_t* sourceDir, const SetupConfig& config, 
 bool StageRelease(const wchar_t* sourceDir, const SetupConfig& config, wchar_t (&staging)[MAX_PATH],
                   PackageCheck& result);
 
-// Completes a staged release: carries into it the files the application made
-// in the install folder (anything that is not a file of the layout), then
-// writes the mark from sourceDir. Run once the application has ended, so
-// that its files are final. False when any of it failed.
-bool CompleteStagedRelease(const wchar_t* staging, const wchar_t* sourceDir, const SetupConfig& config);
+// Completes a staged release: writes the mark from sourceDir. Run once the
+// earlier release has stopped, so that a whole build beside it is never older
+// than the moment it may take its place. False when it failed.
+bool CompleteStagedRelease(const wchar_t* staging, const wchar_t* sourceDir);
 
-// True when folder holds the mark: a whole release.
-bool IsWholeRelease(const wchar_t* folder);
-
-// True when folder (a plain folder, not a link) is a release, whole or not,
-// for installPath: its setup.ini names that install folder. config, when
-// given, gets that setup.ini's record.
-bool IsReleaseFor(const wchar_t* folder, const wchar_t* installPath, SetupConfig* config = nullptr);
+// Moves the application's data (every entry below from that is neither a
+// file of fromRelease's or toRelease's layout nor a link) to the same place
+// below to, by renames within the volume: what moves keeps its owner and
+// access entries, and the time and room this takes do not grow with the
+// data. A name already taken below to is never overwritten. Logged. False
+// when anything stayed behind; what moved stays moved.
+bool CarryApplicationData(const wchar_t* from, const wchar_t* to, const SetupConfig& fromRelease,
+                          const SetupConfig& toRelease);
 
 // Removes a release folder this run no longer needs: renamed to a fresh
 // "~rm..." name first, so that a run ended half-way leaves only a removal
@@ -48,7 +48,8 @@ bool IsReleaseFor(const wchar_t* folder, const wchar_t* installPath, SetupConfig
 bool DiscardReleaseFolder(const wchar_t* folder, bool& restartNeeded, const wchar_t* formerFolder = nullptr,
                           FILETIME movedAt = FILETIME());
 
-// Removes a release folder: its mark first, so that what is left of it never
+// Removes a release folder, which must be a tagged folder ("~up", "~ol",
+// "~rm") in a Program Files folder: anything else is refused. Its mark first, so that what is left of it never
 // counts as whole; its setup.ini last, so that it still tells whose it is.
 // With schedule, what cannot go now goes at the next restart (scheduled
 // says whether anything does). False when something is left.

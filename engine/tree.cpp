@@ -60,6 +60,19 @@ bool RemoveTreeBelow(const wchar_t* folder, int depth, bool schedule, bool& sche
     return ok;
 }
 
+bool RemoveEmptyTreeBelow(const wchar_t* folder, int depth)
+{
+    bool ok = depth <= kMaxTreeDepth;
+    if (ok)
+    {
+        ForEachEntry(folder, [&](const wchar_t* child, DWORD attributes) {
+            ok &= child != nullptr && IsPlainFolder(attributes) && RemoveEmptyTreeBelow(child, depth + 1);
+            return ok;
+        });
+    }
+    return ok && RemoveDirectoryW(folder);
+}
+
 bool MoveEntriesBelow(const wchar_t* from, const wchar_t* to, const wchar_t* except, int depth)
 {
     bool ok = depth <= kMaxTreeDepth;
@@ -110,6 +123,11 @@ bool RemoveTree(const wchar_t* folder, bool schedule, bool* scheduled)
     if (scheduled != nullptr)
         *scheduled = any;
     return ok;
+}
+
+bool RemoveEmptyTree(const wchar_t* folder)
+{
+    return RemoveEmptyTreeBelow(folder, 0);
 }
 
 bool MoveEntries(const wchar_t* from, const wchar_t* to, const wchar_t* except)

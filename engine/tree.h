@@ -41,6 +41,11 @@ bool ForEachFileBelow(const wchar_t* root,
 // tells whether anything waits for the restart.
 bool RemoveTree(const wchar_t* folder, bool schedule, bool* scheduled = nullptr);
 
+// Removes folder when it holds nothing but empty folders, those folders
+// with it; never a file or a link (only RemoveDirectoryW is called, which
+// refuses a folder that is not empty). False when anything is left.
+bool RemoveEmptyTree(const wchar_t* folder);
+
 // Removes one entry: a folder with everything below it, or a file or link
 // (attributes as listed). With schedule, what cannot go now goes at the next
 // restart and scheduled is set. False when something is left.

@@ -4,8 +4,10 @@
 #include "config/process_flags.h"
 #include "engine/files.h"
 #include "engine/ownership.h"
+#include "engine/path_links.h"
 #include "engine/process.h"
 #include "engine/registration.h"
+#include "engine/release_folder.h"
 #include "engine/move_aside.h"
 #include "engine/service_tool.h"
 #include "engine/setup_log.h"
@@ -23,7 +25,13 @@ bool RunUninstall(const SetupConfig& config, wchar_t (&aside)[MAX_PATH])
     // other software (or nothing at all, or a link) is left as it is. The
     // entries and shortcuts of the name go in any case: a folder deleted by
     // hand must not leave them behind.
-    bool installed = HoldsInstallation(dir);
+    const ReleaseState state = ExamineInstallFolder(dir);
+    if (state == ReleaseState::CannotTell)
+    {
+        LogLine({L"The setup files in ", dir, L" cannot be read now: nothing was changed."});
+        return false;
+    }
+    const bool installed = state == ReleaseState::Whole;
     bool complete = true;
     if (g_bIsNT6 && installed)
         complete &= OnlySystemMayChangeFolder(dir) && StopAndRemoveServiceAndWait(dir);   // the tool runs as SYSTEM
@@ -58,5 +66,17 @@ void RemoveOutsideEntries(const SetupConfig& config)
     DeleteDesktopShortcut(config.AppName);
     DeleteProgramsShortcut(config.AppName, config.AppName, false);
     DeleteProgramsShortcut(config.AppName, L"Uninstall", true);   // last: the group is empty by now
+    RegFlushKey(HKEY_LOCAL_MACHINE);
+}
+
+void RemoveEntriesNoLongerNamed(const SetupConfig& earlier, const SetupConfig& now)
+{
+    if (earlier.AppName[0] == L'\0' || SamePathText(earlier.AppName, now.AppName))
+        return;
+    LogLine({L"The earlier release's shortcuts and entries under the name ", earlier.AppName, L" go."});
+    RemoveRunValue(earlier);
+    DeleteDesktopShortcut(earlier.AppName);
+    DeleteProgramsShortcut(earlier.AppName, earlier.AppName, false);
+    DeleteProgramsShortcut(earlier.AppName, L"Uninstall", true);
     RegFlushKey(HKEY_LOCAL_MACHINE);
 }

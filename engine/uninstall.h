@@ -23,3 +23,9 @@ bool RunUninstall(const SetupConfig& config, wchar_t (&aside)[MAX_PATH]);
 // entry, the Run value (not on NT 6.x) and the shortcuts; the removal is
 // flushed to the disk.
 void RemoveOutsideEntries(const SetupConfig& config);
+
+// After an upgrade: what the earlier release made outside its folder under
+// names the new release no longer uses (a product renamed: its shortcuts,
+// its Start-menu group, its Run value) goes, by the earlier release's own
+// names. The Programs-list entry is the install folder's and stays.
+void RemoveEntriesNoLongerNamed(const SetupConfig& earlier, const SetupConfig& now);

@@ -74,7 +74,7 @@ int wmain(int argc, wchar_t** argv)
     if (!EnoughSpaceForRelease(src.c_str(), config, check) || !StageRelease(src.c_str(), config, staging, check))
         return 1;
     step("copy payload");
-    bool complete = CompleteStagedRelease(staging, src.c_str(), config) &&
+    bool complete = CompleteStagedRelease(staging, src.c_str()) &&
                     MoveFileExW(staging, config.InstallPath, MOVEFILE_WRITE_THROUGH);
     step("put the release in place");
     complete &= RegisterInstallation(config);

@@ -9,31 +9,41 @@ namespace {
 struct Case
 {
     const char* left;   // what an ended run left, in words
-    Leftovers found;    // installed, folderExists, wholeStaging, earlier, earlierWhole, partial
+    // installed, folderExists, wholeStaging, earlier, earlierWhole, partial, cannotTell, uninstalling
+    Leftovers found;
     Recovery expected;
 };
 
 const Case kCases[] = {
-    {"nothing", {true, true, false, false, false, false}, Recovery::Nothing},
-    {"nothing installed, nothing left", {false, false, false, false, false, false}, Recovery::Nothing},
+    {"nothing", {true, true, false, false, false, false, false, false}, Recovery::Nothing},
+    {"nothing installed, nothing left", {false, false, false, false, false, false, false, false}, Recovery::Nothing},
     {"a cut build beside an installed release (its service may be stopped)",
-     {true, true, false, false, false, true}, Recovery::Describe},
-    {"a cut first install", {false, false, false, false, false, true}, Recovery::Nothing},
-    {"a whole build, the earlier release still in place", {true, true, true, false, false, false},
+     {true, true, false, false, false, true, false, false}, Recovery::Describe},
+    {"a cut first install", {false, false, false, false, false, true, false, false}, Recovery::Nothing},
+    {"a whole build, the earlier release still in place", {true, true, true, false, false, false, false, false},
      Recovery::ResumeInstall},
-    {"a whole first build", {false, false, true, false, false, false}, Recovery::ResumeInstall},
-    {"a whole build beside a foreign folder", {false, true, true, false, false, false}, Recovery::LeaveAlone},
-    {"the earlier release aside, the new one in place", {true, true, false, true, true, false},
+    {"a whole first build", {false, false, true, false, false, false, false, false}, Recovery::ResumeInstall},
+    {"a whole build beside a foreign folder", {false, true, true, false, false, false, false, false}, Recovery::LeaveAlone},
+    {"the earlier release aside, the new one in place", {true, true, false, true, true, false, false, false},
      Recovery::FinishSwap},
-    {"no earlier release, the new one in place", {true, true, false, true, false, false}, Recovery::FinishSwap},
-    {"cut between the swap's renames", {false, false, true, true, true, false}, Recovery::MoveStagingIn},
-    {"cut between the renames of a first install", {false, false, true, true, false, false},
+    {"no earlier release, the new one in place", {true, true, false, true, false, false, false, false}, Recovery::FinishSwap},
+    {"cut between the swap's renames", {false, false, true, true, true, false, false, false}, Recovery::MoveStagingIn},
+    {"cut between the renames of a first install", {false, false, true, true, false, false, false, false},
      Recovery::MoveStagingIn},
-    {"cut while putting the earlier release back", {false, false, false, true, true, false},
+    {"cut while putting the earlier release back", {false, false, false, true, true, false, false, false},
      Recovery::PutEarlierBack},
-    {"cut while undoing a first install", {false, false, false, true, false, false}, Recovery::PutEarlierBack},
-    {"the earlier release aside and something else in the folder", {false, true, false, true, true, false},
+    {"cut while undoing a first install", {false, false, false, true, false, false, false, false}, Recovery::PutEarlierBack},
+    {"the earlier release aside and something else in the folder", {false, true, false, true, true, false, false, false},
      Recovery::LeaveAlone},
+    {"a setup file held open", {true, true, false, true, true, false, true, false}, Recovery::CannotTell},
+    {"a held setup file beside nothing installed", {false, false, true, false, false, false, true, false},
+     Recovery::CannotTell},
+    {"a whole build beside an installed release, met by an uninstall", {true, true, true, false, false, false,
+     false, true}, Recovery::Describe},
+    {"a whole first build, met by an uninstall", {false, false, true, false, false, false, false, true},
+     Recovery::Nothing},
+    {"cut between the swap's renames, met by an uninstall", {false, false, true, true, true, false, false, true},
+     Recovery::MoveStagingIn},
 };
 
 }  // namespace

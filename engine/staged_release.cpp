@@ -1,5 +1,6 @@
 #include "engine/staged_release.h"
 
+#include <aclapi.h>
 #include <wchar.h>
 
 #include "config/compose.h"
@@ -162,10 +163,28 @@ bool CompleteStagedRelease(const wchar_t* staging, const wchar_t* sourceDir)
 
 namespace {
 
+// Makes the folder to with the owner and access entries of the folder
+// from (what the platform lets this process give it).
+bool MakeFolderLike(const wchar_t* from, const wchar_t* to)
+{
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    SECURITY_ATTRIBUTES security = {sizeof(security), nullptr, FALSE};
+    if (GetNamedSecurityInfoW(from, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, nullptr, nullptr, &descriptor) == ERROR_SUCCESS)
+        security.lpSecurityDescriptor = descriptor;
+    bool made = CreateDirectoryW(to, security.lpSecurityDescriptor != nullptr ? &security : nullptr) ||
+                (security.lpSecurityDescriptor != nullptr && CreateDirectoryW(to, nullptr));
+    if (descriptor != nullptr)
+        LocalFree(descriptor);
+    return made;
+}
+
 bool CarryBelow(const wchar_t* from, const wchar_t* to, size_t fromLength, const SetupConfig& fromRelease,
                 const SetupConfig& toRelease, int depth)
 {
-    bool complete = depth <= kMaxTreeDepth;
+    if (depth > kMaxTreeDepth)
+        return false;
+    bool complete = true;
     DWORD listed = ForEachEntry(from, [&](const wchar_t* child, DWORD attributes) {
         wchar_t target[MAX_PATH];
         if (child == nullptr || !Compose(target, {to, wcsrchr(child, L'\\')}))
@@ -194,6 +213,16 @@ bool CarryBelow(const wchar_t* from, const wchar_t* to, size_t fromLength, const
                      RetriedWhileInUse([&] { return MoveFileExW(child, target, MOVEFILE_WRITE_THROUGH) != FALSE; });
         if (!moved && targetAttributes == INVALID_FILE_ATTRIBUTES)
             error = GetLastError();
+        // A folder that cannot move whole (a program the user started from
+        // it runs on: Windows pins its folder) moves entry by entry into a
+        // folder made with its own rights.
+        if (!moved && IsPlainFolder(attributes) && targetAttributes == INVALID_FILE_ATTRIBUTES &&
+            MakeFolderLike(child, target))
+        {
+            complete &= CarryBelow(child, target, fromLength, fromRelease, toRelease, depth + 1);
+            RemoveDirectoryW(child);
+            return true;
+        }
         wchar_t code[16];
         if (moved)
             LogLine({L"Carried: ", relative});

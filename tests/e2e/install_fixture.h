@@ -57,14 +57,21 @@ protected:
             Clean();
     }
 
-    // Back to a machine without the installation.
+    // Back to a machine without the installation, the tests' work folder
+    // gone too.
     void Clean()
+    {
+        CleanInstallation();
+        RemoveTree(L"C:\\work");
+    }
+
+    // Back to a machine without the installation.
+    void CleanInstallation()
     {
         EndProcesses(kAppExe);
         DeleteServiceIfPresent(kServiceName);
         EndProcesses(L"Zerbex.exe");
         RemoveTree(dir);
-        RemoveTree(L"C:\\work");
         RegDeleteKeyExW(HKEY_LOCAL_MACHINE, (base + L"Uninstall\\QRT50X").c_str(), KEY_WOW64_64KEY, 0);
         HKEY run = nullptr;
         if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, (base + L"Run").c_str(), 0, KEY_WRITE | KEY_WOW64_64KEY, &run) == 0)

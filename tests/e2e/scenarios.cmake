@@ -88,3 +88,15 @@ add_wine_test(e2e.safe_start.win32.nt5 ARCH 32 VERSION winxp PACKAGE ON
   ENV ${PKG} "E2E_INSTALL_DIR=C:\\Program Files\\QRT50X" E2E_NT6=0
   COMMAND ${SAFE_START})
 
+# What each on-disk state an ended run leaves becomes when each kind of run
+# meets it, built by hand; and a run ended after each of its changes to the
+# disk or the registry, every one of them (the test variant of setup.exe).
+add_wine_test(e2e.recovery.win64.nt6 ARCH 64 VERSION win7 PACKAGE ON
+  ENV ${PKG} "E2E_INSTALL_DIR=C:\\Program Files (x86)\\QRT50X" E2E_WOW64=1 E2E_NT6=1
+  COMMAND ${E2E} --gtest_filter=RecoveryStates.*)
+add_wine_test(e2e.recovery.win32.nt5 ARCH 32 VERSION winxp PACKAGE ON
+  ENV ${PKG} "E2E_INSTALL_DIR=C:\\Program Files\\QRT50X" E2E_NT6=0
+  COMMAND ${E2E} --gtest_filter=RecoveryStates.*)
+add_wine_test(e2e.crash_points.win64.nt6 ARCH 64 VERSION win7 PACKAGE ON
+  ENV ${PKG} "E2E_INSTALL_DIR=C:\\Program Files (x86)\\QRT50X" E2E_WOW64=1 E2E_NT6=1
+  COMMAND ${E2E} --gtest_filter=CrashPoints.*)

@@ -10,134 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/e2e/install_fixture.h"
-
-namespace {
-
-class Upgrade : public InstallFixture
-{
-protected:
-    void SetUp() override
-    {
-        InstallFixture::SetUp();
-        if (HasFatalFailure())
-            return;
-        next = keepState ? kKeptNextRelease : CopyOfPackage();
-        if (!keepState)
-            MakeNextRelease(next);
-    }
-
-    // Release 2.0 from a copy of 1.0's package at folder: other program and
-    // translation bytes, another version, and one image fewer than 1.0 had.
-    void MakeNextRelease(const std::wstring& folder)
-    {
-        ASSERT_TRUE(WritePrivateProfileStringW(L"Startup", L"Version", L"2.00.00", (folder + L"\\setup.ini").c_str()));
-        for (const std::wstring& file : {folder + L"\\Application\\" + kAppExe,
-                                         folder + L"\\Application\\Translations\\" + TranslationFiles[1]})
-        {
-            std::string bytes;
-            ASSERT_TRUE(ReadBytes(file, bytes));
-            ASSERT_TRUE(WriteBytes(file, bytes + "release 2.0"));
-        }
-        ASSERT_TRUE(DeleteFileW((folder + L"\\Application\\" + ImageFiles[0]).c_str()));
-    }
-
-    // Where a scenario of several runs keeps release 2.0's package.
-    static constexpr const wchar_t* kKeptNextRelease = L"C:\\next";
-
-    // The install folder holds exactly the release of src, and the entry
-    // names its version.
-    void ExpectRelease(const std::wstring& src)
-    {
-        for (const auto& file : TargetLayout(src))
-        {
-            bool inPackage = Exists(file.second);
-            EXPECT_EQ(inPackage, Exists(file.first)) << file.first;
-            if (inPackage)
-            {
-                EXPECT_TRUE(SameBytes(file.first, file.second)) << file.first << " differs from " << file.second;
-            }
-        }
-        std::wstring version, expected;
-        ReadRegString(HKEY_LOCAL_MACHINE, base + L"Uninstall\\QRT50X", L"DisplayVersion", version, KEY_WOW64_64KEY);
-        wchar_t text[64] = L"";
-        GetPrivateProfileStringW(L"Startup", L"Version", L"", text, 64, (src + L"\\setup.ini").c_str());
-        EXPECT_EQ(std::wstring(text), version) << "the entry names the release in the folder";
-    }
-
-    // Whether the install folder holds the whole release of src.
-    bool HoldsRelease(const std::wstring& src)
-    {
-        for (const auto& file : TargetLayout(src))
-        {
-            if (Exists(file.second) != Exists(file.first) || (Exists(file.second) && !SameBytes(file.first, file.second)))
-                return false;
-        }
-        return true;
-    }
-
-    // What runs have left beside the install folder ("~rm...", "~up...",
-    // "~ol...").
-    std::vector<std::wstring> Leftovers()
-    {
-        std::vector<std::wstring> found;
-        const std::wstring parent = dir.substr(0, dir.rfind(L'\\'));
-        for (const std::wstring& name : ListFolder(parent))
-        {
-            if (name.size() == 11 && name[0] == L'~')
-                found.push_back(name);
-        }
-        return found;
-    }
-
-    std::wstring next;   // release 2.0's package
-};
-
-// Starts setup with args and ends it hard after ms milliseconds (or lets it
-// finish first). Returns its exit code, or -2 when it was ended.
-long RunAndEndAfter(const std::wstring& packageDir, const std::wstring& args, DWORD ms)
-{
-    std::wstring line = L"\"" + packageDir + L"\\setup.exe\" " + args;
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-        return -1;
-    long result = -2;
-    if (WaitForSingleObject(process.hProcess, ms) == WAIT_OBJECT_0)
-    {
-        DWORD code = 0;
-        GetExitCodeProcess(process.hProcess, &code);
-        result = static_cast<long>(code);
-    }
-    else
-    {
-        TerminateProcess(process.hProcess, 1);
-        WaitForSingleObject(process.hProcess, 30000);
-    }
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return result;
-}
-
-// Prints the setup log at path when the test has failed by the end of the
-// scope: what setup did is then in the test's output.
-class ShowLogOnFailure
-{
-public:
-    explicit ShowLogOnFailure(std::wstring path) : path_(std::move(path)) {}
-    ~ShowLogOnFailure()
-    {
-        std::string bytes;
-        if (testing::Test::HasFailure() && ReadBytes(path_, bytes))
-            std::cout << "--- setup log ---\n" << bytes << "--- end of the setup log ---" << std::endl;
-    }
-
-private:
-    std::wstring path_;
-};
-
-}  // namespace
+#include "tests/e2e/upgrade_fixture.h"
 
 // The plain upgrade: 2.0 whole in place, 1.0's image that 2.0 lacks gone,
 // the files the application made carried over, nothing left beside.
@@ -147,6 +20,8 @@ TEST_F(Upgrade, ReplacesTheReleaseWholeAndKeepsTheUsersFiles)
     ASSERT_TRUE(WriteBytes(dir + L"\\Cfg.KQ", "the user's settings"));
     ASSERT_TRUE(CreateDirectoryW((dir + L"\\Data").c_str(), nullptr));
     ASSERT_TRUE(WriteBytes(dir + L"\\Data\\array.db", "the user's data"));
+    const unsigned long long settingsId = FileId(dir + L"\\Cfg.KQ"), dataId = FileId(dir + L"\\Data\\array.db");
+    ASSERT_NE(0u, settingsId);
     DeleteFileW(L"C:\\upgrade.log");
     EXPECT_EQ(0, Setup(next, L"s log=C:\\upgrade.log"));
     ExpectRelease(next);
@@ -155,6 +30,10 @@ TEST_F(Upgrade, ReplacesTheReleaseWholeAndKeepsTheUsersFiles)
     std::string bytes;
     EXPECT_TRUE(ReadBytes(dir + L"\\Cfg.KQ", bytes) && bytes == "the user's settings") << bytes;
     EXPECT_TRUE(ReadBytes(dir + L"\\Data\\array.db", bytes) && bytes == "the user's data") << bytes;
+    // The files themselves moved, not copies: they keep their owner and
+    // access entries (which Wine does not keep for us to read back).
+    EXPECT_EQ(settingsId, FileId(dir + L"\\Cfg.KQ"));
+    EXPECT_EQ(dataId, FileId(dir + L"\\Data\\array.db"));
     EXPECT_EQ(std::vector<std::wstring>{}, Leftovers());
     std::string log;
     ReadBytes(L"C:\\upgrade.log", log);
@@ -339,9 +218,9 @@ TEST_F(Upgrade, HeldFileOfTheEarlierReleaseGoesAtTheRestart)
 // ended (here 1.0's program file is a hung window of another title).
 // Wine moves the folder from under it (Windows would refuse, as above). Once
 // 2.0 is in place that program is ended, so that 1.0's folder goes now: 0,
-// nothing left. So is one the user started from a file of theirs in the
-// install folder: it runs 1.0's folder's copy (2.0 has its own). A program
-// started elsewhere runs on.
+// nothing left. One the user started from a file of theirs in the install
+// folder is the application's data: its file moves into 2.0 and it runs on.
+// A program started elsewhere runs on.
 TEST_F(Upgrade, ProgramOfTheEarlierReleaseThatRunsOnIsEnded)
 {
     ASSERT_EQ(0, Setup(package));
@@ -358,7 +237,7 @@ TEST_F(Upgrade, ProgramOfTheEarlierReleaseThatRunsOnIsEnded)
     ExpectRelease(next);
     EXPECT_EQ(std::vector<std::wstring>{}, Leftovers());
     EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(ofRelease, 0)) << "1.0's program runs on";
-    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(ofUser, 0)) << "the user's tool runs on from 1.0's folder";
+    EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(ofUser, 0)) << "the user's tool was ended";
     EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(elsewhere, 0)) << "another program was ended";
     EXPECT_TRUE(SameBytes(userProgram, HelperPath(L"hung_window.exe"))) << "the user's tool was not carried into 2.0";
     std::string log;

@@ -43,3 +43,26 @@ bool HasUserDesktop()
         sessionId = 1;
     return HasUserDesktop(GetProcessWindowStation(), sessionId, IsWindowsNT6() != 0);
 }
+
+bool MayChangeMachine(HANDLE token)
+{
+    BYTE administrators[SECURITY_MAX_SID_SIZE];
+    DWORD size = sizeof(administrators);
+    BOOL member = FALSE;
+    // CheckTokenMembership counts enabled groups only: a group present for
+    // deny only is no membership.
+    return CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, administrators, &size) &&
+           CheckTokenMembership(token, administrators, &member) && member;
+}
+
+void TurnOffVirtualization()
+{
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_DEFAULT | TOKEN_QUERY, &token))
+        return;
+    DWORD off = 0;
+    // TokenVirtualizationEnabled (24): unknown before NT 6.x, where the call
+    // simply fails.
+    SetTokenInformation(token, static_cast<TOKEN_INFORMATION_CLASS>(24), &off, sizeof(off));
+    CloseHandle(token);
+}

@@ -19,3 +19,17 @@ int IsWindowsNT6();
 bool HasUserDesktop(HWINSTA station, DWORD sessionId, bool nt6);
 // The same for the running process.
 bool HasUserDesktop();
+
+// Whether token (null: this process's own) may change the machine: the
+// Administrators group is in it and enabled, as for an elevated
+// administrator or SYSTEM. A standard user's token, or an administrator's
+// that the platform filtered (the group there for deny only), may not: its
+// writes to the system's folders and HKLM would fail half-way, or land in
+// that user's VirtualStore.
+bool MayChangeMachine(HANDLE token = nullptr);
+
+// Turns off the file and registry virtualization of this process where the
+// platform has it (NT 6.x), so that no write of a run without the rights
+// lands in a user's VirtualStore. Nothing to do elsewhere; a refusal changes
+// nothing.
+void TurnOffVirtualization();

@@ -1,5 +1,7 @@
 #include "app/setup_app.h"
 
+#include <shellapi.h>
+
 #include "app/language_library.h"
 #include "app/platform_probes.h"
 #include "app/silent_uninstall.h"
@@ -11,6 +13,7 @@
 #include "engine/recovery.h"
 #include "engine/removal_script.h"
 #include "engine/setup_log.h"
+#include "res/english_texts.h"
 #include "res/version.h"
 #include "res/resource.h"
 #include "wizard/setup_dlg.h"
@@ -18,8 +21,11 @@
 
 // In the global namespace: one setup on the machine, whatever the session
 // (a user's wizard in session 1, a repair as SYSTEM in session 0). NT 5.0
-// and later take the prefix with or without terminal services.
+// and later take the prefix with or without terminal services. The plain
+// name is the one every earlier release holds (in its session's
+// namespace): a setup of any release sees this one, and this one sees it.
 const wchar_t kInstanceMutexName[] = L"Global\\Strandvue";
+const wchar_t kEarlierInstanceMutexName[] = L"Strandvue";
 
 const wchar_t kUsageText[] =
     L"setup.exe [s | quiet] [delpkg] [log=<file>] [norestart]\n"
@@ -105,6 +111,26 @@ const wchar_t* RunModeName(RunMode mode)
     return L"";
 }
 
+// The arguments of a command line: what follows the program's name
+// (quoted or not) and the blanks after it.
+const wchar_t* ArgumentsOf(const wchar_t* commandLine)
+{
+    const wchar_t* at = commandLine;
+    if (*at == L'"')
+    {
+        at = wcschr(at + 1, L'"');
+        at = at != nullptr ? at + 1 : commandLine + wcslen(commandLine);
+    }
+    else
+    {
+        while (*at != L'\0' && *at != L' ' && *at != L'\t')
+            ++at;
+    }
+    while (*at == L' ' || *at == L'\t')
+        ++at;
+    return at;
+}
+
 void LowerAsciiInPlace(wchar_t* text)
 {
     for (; *text != L'\0'; ++text)
@@ -133,6 +159,12 @@ void CSetupCommandLineInfo::ParseParam(const wchar_t* pszParam, BOOL, BOOL)
         m_bLog = 1;
         Compose(m_szLogFile, {pszParam + 4});
     }
+    else if (EqualsAsciiNoCase(pszParam, L"elevated"))
+    {
+        // Added by setup itself to the run it starts through the elevation
+        // prompt: that run never asks again.
+        m_bElevated = 1;
+    }
     else if (EqualsAsciiNoCase(pszParam, L"norestart"))
     {
         // Deployment tools pass it by habit; setup never restarts the
@@ -156,6 +188,10 @@ RunMode ChooseRunMode(const CSetupCommandLineInfo& info)
 
 BOOL CSetupApp::InitInstance()
 {
+    // Before anything is written: a run without the rights must fail where
+    // it is, never write into a user's VirtualStore.
+    TurnOffVirtualization();
+
     // The switches come first: "/?" asks only for the usage box, and the log
     // must be open before anything happens that it should tell.
     CSetupCommandLineInfo cmdInfo;
@@ -166,6 +202,16 @@ BOOL CSetupApp::InitInstance()
         // Asked for explicitly, so shown even with the silent switches.
         MessageBoxW(nullptr, kUsageText, L"" SETUP_PRODUCT_NAME " Setup", MB_OK | MB_ICONINFORMATION);
         m_nExitCode = kExitComplete;
+        return FALSE;
+    }
+    // 1. and 2. A second instance does nothing at all, not even open its
+    // log (which may be the first one's file). One call both tests and
+    // creates each name, so two setups started together cannot both pass:
+    // the second gets the first one's mutex with ERROR_ALREADY_EXISTS, or
+    // ERROR_ACCESS_DENIED when another user's setup made it.
+    if (!TakeInstanceGuard())
+    {
+        m_nExitCode = kExitAlreadyRunning;
         return FALSE;
     }
     if (cmdInfo.m_bLog && !OpenSetupLog(cmdInfo.m_szLogFile))
@@ -187,23 +233,6 @@ BOOL CSetupApp::InitInstance()
             Compose(text, {L"Unknown switch \"", word, L"\".\n\n", kUsageText}))
             MessageBoxW(nullptr, text, L"" SETUP_PRODUCT_NAME " Setup", MB_OK | MB_ICONWARNING);
         m_nExitCode = kExitInvalidSwitch;
-        return FALSE;
-    }
-
-    // 1. and 2. A second instance does nothing at all. One call both tests
-    // and creates, so two setups started together cannot both pass: the
-    // second gets the first one's mutex with ERROR_ALREADY_EXISTS, or
-    // ERROR_ACCESS_DENIED when another user's setup made it.
-    m_hMutex = CreateMutexW(nullptr, FALSE, kInstanceMutexName);
-    DWORD mutexError = GetLastError();
-    if ((m_hMutex != nullptr && mutexError == ERROR_ALREADY_EXISTS) ||
-        (m_hMutex == nullptr && mutexError == ERROR_ACCESS_DENIED))
-    {
-        if (m_hMutex != nullptr)
-            CloseHandle(m_hMutex);
-        m_hMutex = nullptr;
-        LogLine({L"Another setup is running: this one changes nothing."});
-        m_nExitCode = kExitAlreadyRunning;
         return FALSE;
     }
 
@@ -258,6 +287,22 @@ BOOL CSetupApp::InitInstance()
     // beside the install folder is finished or undone, so that this run
     // starts from one whole release (or none) described outside. The
     // windowless runs show no message while doing it.
+    // Setup changes the machine only with the rights to: checked before the
+    // first change. The wizard on NT 6.x asks once for them, through the
+    // platform's elevation prompt; everything else says they are needed.
+    if (!MayChangeMachine())
+    {
+        LogLine({L"This process may not change the machine (the Administrators group is not enabled in its "
+                 L"token): administrator rights are needed. Nothing was done."});
+        const bool wizard = mode == RunMode::InstallWizard || mode == RunMode::UninstallWizard;
+        if (wizard && g_bIsNT6 && !cmdInfo.m_bElevated && RunElevated(m_nExitCode))
+            return FALSE;
+        if (wizard)
+            ShowNeedsAdministrator(modulePath);
+        m_nExitCode = kExitInstallFailure;
+        return FALSE;
+    }
+
     // A recovery that could not finish (a setup file held open by another
     // program, a folder of other software beside ours) ends the run: going
     // on would act on a state nobody has told.
@@ -341,13 +386,77 @@ BOOL CSetupApp::InitInstance()
     return FALSE;
 }
 
+bool CSetupApp::RunElevated(int& exitCode)
+{
+    // The same program with the same arguments, and the mark that keeps the
+    // elevated run from asking again.
+    wchar_t program[MAX_PATH];
+    wchar_t arguments[2048];
+    DWORD length = GetModuleFileNameW(nullptr, program, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH || !Compose(arguments, {ArgumentsOf(GetCommandLineW()), L" elevated"}))
+        return false;
+    LogLine({L"Asking for administrator rights: the wizard starts again through the elevation prompt."});
+    // The elevated run takes the guard and the log itself.
+    CloseSetupLog();
+    ReleaseInstanceGuard();
+    SHELLEXECUTEINFOW run = {};
+    run.cbSize = sizeof(run);
+    run.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC;
+    run.lpVerb = L"runas";
+    run.lpFile = program;
+    run.lpParameters = arguments;
+    run.nShow = SW_SHOWNORMAL;
+    if (!ShellExecuteExW(&run) || run.hProcess == nullptr)
+        return false;   // refused: the wizard says why it cannot go on
+    DWORD code = kExitInstallFailure;
+    WaitForSingleObject(run.hProcess, INFINITE);
+    GetExitCodeProcess(run.hProcess, &code);
+    CloseHandle(run.hProcess);
+    exitCode = static_cast<int>(code);
+    return true;
+}
+
+void CSetupApp::ShowNeedsAdministrator(const wchar_t* modulePath)
+{
+    wchar_t text[1024] = L"";
+    if (g_hLanguageLib == nullptr)
+        g_hLanguageLib = LoadLanguageLibrary(modulePath);
+    if (g_hLanguageLib == nullptr || LoadStringW(g_hLanguageLib, IDS_NEEDS_ADMINISTRATOR, text, 1024) <= 0)
+        Compose(text, {L"" TEXT_NEEDS_ADMINISTRATOR});
+    MessageBoxW(nullptr, text, L"" SETUP_PRODUCT_NAME " Setup", MB_OK | MB_ICONWARNING);
+}
+
+bool CSetupApp::TakeInstanceGuard()
+{
+    const wchar_t* const names[] = {kInstanceMutexName, kEarlierInstanceMutexName};
+    HANDLE* const handles[] = {&m_hMutex, &m_hEarlierMutex};
+    for (int i = 0; i < 2; ++i)
+    {
+        *handles[i] = CreateMutexW(nullptr, FALSE, names[i]);
+        const DWORD error = GetLastError();
+        if ((*handles[i] != nullptr && error == ERROR_ALREADY_EXISTS) ||
+            (*handles[i] == nullptr && error == ERROR_ACCESS_DENIED))
+        {
+            ReleaseInstanceGuard();
+            return false;
+        }
+    }
+    return true;
+}
+
+void CSetupApp::ReleaseInstanceGuard()
+{
+    for (HANDLE* handle : {&m_hMutex, &m_hEarlierMutex})
+    {
+        if (*handle != nullptr)
+            CloseHandle(*handle);
+        *handle = nullptr;
+    }
+}
+
 int CSetupApp::ExitInstance()
 {
-    if (m_hMutex != nullptr)
-    {
-        CloseHandle(m_hMutex);
-        m_hMutex = nullptr;
-    }
+    ReleaseInstanceGuard();
     // Freed before the uninstall step, whose script removes the file.
     if (g_hLanguageLib != nullptr)
     {

@@ -16,8 +16,10 @@ constexpr int kExitRestartRequired = 3010;   // ERROR_SUCCESS_REBOOT_REQUIRED
 // The usage text of "/?": the switches and the exit codes.
 extern const wchar_t kUsageText[];
 
-// The name of the single-instance mutex.
+// The names of the single-instance mutex: the machine-wide one, and the one
+// earlier releases hold in their session.
 extern const wchar_t kInstanceMutexName[];
+extern const wchar_t kEarlierInstanceMutexName[];
 
 // The switches of the command line: "delpkg" (uninstall), "s" (silent),
 // "quiet" (windowless), "log=<file>" (the setup log), "?" or "help" (the
@@ -38,6 +40,7 @@ public:
     int m_bHelp = 0;
     int m_bLog = 0;                       // "log=" was given
     wchar_t m_szLogFile[MAX_PATH] = L"";  // its file; empty when it does not fit
+    int m_bElevated = 0;                  // "elevated": started by setup through the elevation prompt
     int m_bUnknown = 0;                   // a word that is no switch was given
     wchar_t m_szUnknown[MAX_PATH] = L"";  // the first such word; empty when it does not fit
 };
@@ -59,7 +62,21 @@ public:
     int ExitInstance() override;
 
 private:
-    HANDLE m_hMutex = nullptr;
+    // Holds both names of the single-instance guard; false (holding
+    // neither) when another setup holds one.
+    bool TakeInstanceGuard();
+    void ReleaseInstanceGuard();
+    // Starts this program again with the same arguments through the
+    // platform's elevation prompt (the guard and the log let go first) and
+    // waits for it: true, with its exit code, when it ran; false when the
+    // prompt was refused or could not be shown.
+    bool RunElevated(int& exitCode);
+    // Tells the person that administrator rights are needed, in the
+    // language library's words (English without one).
+    void ShowNeedsAdministrator(const wchar_t* modulePath);
+
+    HANDLE m_hMutex = nullptr;           // Global\Strandvue
+    HANDLE m_hEarlierMutex = nullptr;    // Strandvue, as earlier releases name it
     SetupConfig m_config = {};
     int m_bUninstall = 0;
 };

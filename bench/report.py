@@ -134,6 +134,14 @@ def main():
     row("upgrade 1.0 to 2.0, silent, wall time", "ms", ours_up, peer_up, goal="<= peer (no slower)", met=met,
         runs=n, note="each over its own install of 1.0; the peer overwrites in place, ours builds 2.0 beside "
                      "1.0 and swaps by renames")
+    ours_data, n = median(records, "upgrade_data", "ours")
+    peer_data, _ = median(records, "upgrade_data", "peer")
+    if None in (ours_data, peer_data):
+        missing.append("upgrade with the application's data")
+    met = None if None in (ours_data, peer_data) else ours_data <= peer_data
+    row("upgrade with 100 MB of the application's data in the install folder", "ms", ours_data, peer_data,
+        goal="<= peer (no slower)", met=met, runs=n,
+        note="ours moves the data into 2.0 by renames; the peer's overwrite leaves it where it is")
     up_mem, n = median(records, "upgrade_cost", "ours", "peak_kb")
     row("peak working set, upgrade", "KB", up_mem, runs=n)
     cost = {field: median(records, "upgrade_cost", "ours", field)[0]

@@ -103,31 +103,38 @@ struct Swap
     wchar_t earlier[MAX_PATH] = L"";   // "~ol...": the earlier release, or the stand-in for none
 };
 
-// Stops the earlier release: its service first (it runs from the folder),
-// then the application. False when the service would not stop (it is
-// installed again). appClosed tells whether the application ended.
-bool StopEarlierRelease(Swap& swap, bool& appClosed)
+void RestartEarlierService(const Swap& swap)
+{
+    if (swap.serviceStopped)
+        LogStep(L"The earlier release's service installed again", InstallService(swap.config.InstallPath));
+}
+
+// Stops the earlier release: every program that runs from the install
+// folder is asked to close (while its service still runs, which it may
+// need to save its work), then the service stops. Nothing is ended by
+// force: when a program would not close or the service would not stop, the
+// earlier release runs on as it was (its service installed again) and
+// problem and detail say why.
+bool StopEarlierRelease(Swap& swap, PackageProblem& problem, wchar_t (&detail)[MAX_PATH])
 {
     const wchar_t* dir = swap.config.InstallPath;
+    detail[0] = L'\0';
+    if (swap.hadEarlier && !CloseProgramsRunningFrom(dir, detail))
+    {
+        problem = PackageProblem::AppStillRunning;
+        return false;
+    }
     if (swap.hadEarlier && g_bIsNT6 && HasServiceTool(dir))
     {
         swap.serviceStopped = true;
         if (!LogStep(L"The earlier release's service stopped and removed", StopAndRemoveServiceAndWait(dir)))
         {
-            LogStep(L"The earlier release's service installed again", InstallService(dir));
+            RestartEarlierService(swap);
+            problem = PackageProblem::ServiceFailed;
             return false;
         }
     }
-    appClosed = CloseRunningApp(swap.config.AppName);
-    if (!appClosed)
-        LogLine({L"The application did not end when asked to close."});
     return true;
-}
-
-void RestartEarlierService(const Swap& swap)
-{
-    if (swap.serviceStopped)
-        LogStep(L"The earlier release's service installed again", InstallService(swap.config.InstallPath));
 }
 
 // The earlier release (or, where none was, a stand-in that names the
@@ -269,9 +276,10 @@ bool PutReleaseInPlace(const wchar_t* staging, const wchar_t* sourceDir, const S
         return giveUp(found == ReleaseState::Foreign ? PackageProblem::ForeignFolder : PackageProblem::FolderInUse,
                       dir);
 
-    bool appClosed = true;
-    if (!StopEarlierRelease(swap, appClosed))
-        return giveUp(PackageProblem::ServiceFailed, L"");
+    PackageProblem problem = PackageProblem::None;
+    wchar_t stillRunning[MAX_PATH];
+    if (!StopEarlierRelease(swap, problem, stillRunning))
+        return giveUp(problem, stillRunning);
     if (sourceDir != nullptr && !CompleteStagedRelease(staging, sourceDir))
     {
         RestartEarlierService(swap);
@@ -289,7 +297,6 @@ bool PutReleaseInPlace(const wchar_t* staging, const wchar_t* sourceDir, const S
     // earlier release.
     FILETIME movedAt;
     GetSystemTimeAsFileTime(&movedAt);
-    PackageProblem problem = PackageProblem::None;
     if (!MoveEarlierAside(swap, staging, parent, problem))
     {
         RestartEarlierService(swap);
@@ -311,10 +318,9 @@ bool PutReleaseInPlace(const wchar_t* staging, const wchar_t* sourceDir, const S
              swap.earlier});
     LogLine({L"The new release is in place: ", dir});
 
-    // An application that would not close is never ended by force: what it
-    // holds of the earlier release waits for the restart.
-    if (!FinishReleaseInPlace(swap.earlier, swap.earlierConfig, config, outcome.restartNeeded,
-                              appClosed ? dir : nullptr, movedAt))
+    // Every program asked to close has ended: one that runs on from the
+    // earlier release was never asked (a service process its manager lost).
+    if (!FinishReleaseInPlace(swap.earlier, swap.earlierConfig, config, outcome.restartNeeded, dir, movedAt))
     {
         PutEarlierBack(swap);
         outcome.problem = PackageProblem::CopyFailed;

@@ -16,6 +16,7 @@ enum class PackageProblem
     NotEnoughSpace,  // detail: the Program Files folder
     FolderInUse,     // detail: the install folder, held by another program
     ServiceFailed,   // no detail: the service tool failed
+    AppStillRunning, // detail: the program of the earlier release that did not close when asked
 };
 
 struct PackageCheck

@@ -10,7 +10,6 @@
 
 namespace {
 constexpr UINT kCloseAnswerMs = 5000;   // how long a window may take to handle WM_CLOSE
-constexpr DWORD kAfterCloseMs = 1000;   // time for the application to end after it
 constexpr DWORD kAppEndMs = 10000;      // the most an application may take to end after it
 constexpr DWORD kEndedProgramMs = 5000; // time for an ended program to be gone
 
@@ -156,36 +155,125 @@ bool RunProcessAndWait(wchar_t* commandLine, const wchar_t* workingFolder, bool 
     return ended;
 }
 
-bool CloseRunningApp(const wchar_t* appName)
+namespace {
+
+// The program file of a running process: the platform's image name (NT 6
+// and later), or its first module (NT 5). False when it cannot be read.
+bool ProgramOf(HANDLE process, DWORD processId, wchar_t (&image)[MAX_PATH])
 {
-    if (appName[0] == L'\0')
-        return true;
-    HWND window = FindWindowW(nullptr, appName);
-    if (window == nullptr)
-        return true;
-    // The application has closed once its process has ended: only then are
-    // its files free. A window of this process itself can only go away.
-    DWORD processId = 0;
-    GetWindowThreadProcessId(window, &processId);
-    HANDLE process = processId != GetCurrentProcessId() ? OpenProcess(SYNCHRONIZE, FALSE, processId) : nullptr;
-    DWORD_PTR result = 0;
-    bool answered =
-        SendMessageTimeoutW(window, WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG | SMTO_NORMAL, kCloseAnswerMs, &result) != 0;
-    if (!answered)
+    if (ImageNameFn imageName = ImageNameFunction())
     {
-        // A window that does not take the message will not end either.
-        if (process != nullptr)
-            CloseHandle(process);
+        DWORD length = MAX_PATH;
+        return imageName(process, 0, image, &length) && length < MAX_PATH;
+    }
+    HANDLE modules = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, processId);
+    if (modules == INVALID_HANDLE_VALUE)
         return false;
-    }
-    if (process == nullptr)
+    MODULEENTRY32W module;
+    module.dwSize = sizeof(module);
+    bool read = Module32FirstW(modules, &module) && Compose(image, {module.szExePath});
+    CloseHandle(modules);
+    return read;
+}
+
+// Windows every program has that are no window of its own to close.
+bool IsPlatformHelperWindow(HWND window)
+{
+    wchar_t className[64] = L"";
+    GetClassNameW(window, className, 64);
+    return wcscmp(className, L"IME") == 0 || wcscmp(className, L"MSCTFIME UI") == 0 ||
+           wcscmp(className, L"OleMainThreadWndClass") == 0;
+}
+
+// The top-level windows of one process.
+struct WindowsOf
+{
+    DWORD processId;
+    HWND windows[64];
+    int count;
+};
+
+BOOL CALLBACK CollectWindowOf(HWND window, LPARAM param)
+{
+    auto* search = reinterpret_cast<WindowsOf*>(param);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner == search->processId && search->count < 64 && !IsPlatformHelperWindow(window))
+        search->windows[search->count++] = window;
+    return TRUE;
+}
+
+// Asks each top-level window of processId, shown or hidden, to close. True
+// when it has one.
+bool AskWindowsToClose(DWORD processId)
+{
+    WindowsOf search = {processId, {}, 0};
+    EnumWindows(CollectWindowOf, reinterpret_cast<LPARAM>(&search));
+    for (int i = 0; i < search.count; ++i)
     {
-        Sleep(kAfterCloseMs);
-        return !IsWindow(window);
+        // A window that does not take the message in time is left: a hung
+        // application must not hang setup.
+        DWORD_PTR result = 0;
+        SendMessageTimeoutW(search.windows[i], WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG | SMTO_NORMAL, kCloseAnswerMs,
+                            &result);
     }
-    bool ended = WaitForSingleObject(process, kAppEndMs) == WAIT_OBJECT_0;
-    CloseHandle(process);
-    return ended;
+    return search.count > 0;
+}
+
+}  // namespace
+
+bool CloseProgramsRunningFrom(const wchar_t* folder, wchar_t (&stillRunning)[MAX_PATH])
+{
+    stillRunning[0] = L'\0';
+    HANDLE snapshot = folder[0] != L'\0' ? CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0) : INVALID_HANDLE_VALUE;
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return true;
+    const DWORD self = GetCurrentProcessId();
+    HANDLE asked[32];
+    wchar_t askedImage[32][MAX_PATH];
+    int count = 0;
+    PROCESSENTRY32W entry;
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Process32FirstW(snapshot, &entry); more && count < 32; more = Process32NextW(snapshot, &entry))
+    {
+        if (entry.th32ProcessID == self || entry.th32ProcessID == 0)
+            continue;
+        HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ | SYNCHRONIZE, FALSE,
+                                     entry.th32ProcessID);
+        if (process == nullptr)
+            process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, entry.th32ProcessID);
+        wchar_t image[MAX_PATH];
+        if (process == nullptr || !ProgramOf(process, entry.th32ProcessID, image) || !LiesIn(image, folder) ||
+            !AskWindowsToClose(entry.th32ProcessID))
+        {
+            // Not ours, or no window to ask (a service process): not asked.
+            if (process != nullptr)
+                CloseHandle(process);
+            continue;
+        }
+        wchar_t id[16];
+        LogLine({L"Asked to close: ", image, L" (process ", Decimal(entry.th32ProcessID, id), L")"});
+        asked[count] = process;
+        Compose(askedImage[count], {image});
+        ++count;
+    }
+    CloseHandle(snapshot);
+    // The programs have closed once their processes have ended: only then
+    // are their files free.
+    bool allClosed = true;
+    const DWORD start = GetTickCount();
+    for (int i = 0; i < count; ++i)
+    {
+        const DWORD waited = GetTickCount() - start;
+        const bool closed =
+            WaitForSingleObject(asked[i], waited < kAppEndMs ? kAppEndMs - waited : 0) == WAIT_OBJECT_0;
+        LogLine({closed ? L"It closed: " : L"It did not close, and is not ended by force: ", askedImage[i]});
+        if (!closed && allClosed)
+            Compose(stillRunning, {askedImage[i]});
+        allClosed &= closed;
+        CloseHandle(asked[i]);
+    }
+    return allClosed;
 }
 
 int EndProgramsRunningFrom(const wchar_t* folder, const wchar_t* formerFolder, FILETIME movedAt)

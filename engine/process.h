@@ -32,13 +32,14 @@ bool LaunchProcess(wchar_t* commandLine, const wchar_t* workingFolder, bool show
 bool RunProcessAndWait(wchar_t* commandLine, const wchar_t* workingFolder, bool show, DWORD timeoutMs,
                        DWORD& exitCode);
 
-// Asks the first top-level window titled appName to close and waits for its
-// process to end (a window of this process: pauses a second). A window that
-// does not answer within a few seconds, or a process that does not end
-// within ten, is left alone: a hung application must not hang setup. True
-// when no such window was open or the application has ended; an empty name
-// does nothing and is true.
-bool CloseRunningApp(const wchar_t* appName);
+// Asks every program running from folder (its program file lies there or
+// below) to close: each of its top-level windows, shown or hidden, gets
+// WM_CLOSE, and its process is waited for, ten seconds at most for all. A
+// program without a window (a service process) is not asked. A program
+// that does not end is never ended by force. Each program asked is logged,
+// with whether it closed. True when every program asked has ended;
+// otherwise stillRunning names the first that has not.
+bool CloseProgramsRunningFrom(const wchar_t* folder, wchar_t (&stillRunning)[MAX_PATH]);
 
 // Ends the programs still running from a release folder that is being
 // removed: those whose program file lies in folder and, when formerFolder is

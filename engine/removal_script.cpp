@@ -5,6 +5,7 @@
 
 #include "config/compose.h"
 #include "engine/files.h"
+#include "engine/staged_release.h"
 #include "engine/tagged_names.h"
 #include "engine/setup_log.h"
 #include "engine/tree.h"
@@ -232,9 +233,11 @@ RemovalHandOver HandOverRemoval(const wchar_t* aside, const wchar_t* ownProgram)
     // What can go goes now. What is left is either the running program's own
     // file (ownProgram), which the script removes once it has ended, or held
     // by another program, which only the restart can take.
+    // Its identity goes last: a run ended half-way leaves a folder that
+    // still tells whose it is, for the next run to finish.
     bool othersHold = false;
     bool ownLeft = false;
-    RemoveTree(aside, false);
+    RemoveReleaseFolder(aside, false);
     if (!PathExists(aside))
         return RemovalHandOver::Removed;
     ForEachFileBelow(aside, [&](const wchar_t* path, const wchar_t*, DWORD) {

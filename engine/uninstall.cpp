@@ -32,26 +32,41 @@ bool RunUninstall(const SetupConfig& config, wchar_t (&aside)[MAX_PATH])
         return false;
     }
     const bool installed = state == ReleaseState::Whole;
+    // A program running from the folder that does not close when asked is
+    // never ended: nothing is removed, and the uninstall answers 1603 with
+    // the product still there, for a later uninstall. Asked first, so that
+    // its service still runs when it stays.
+    wchar_t stillRunning[MAX_PATH];
+    if (installed && !CloseProgramsRunningFrom(dir, stillRunning))
+    {
+        LogLine({L"Not done: ", stillRunning, L" did not close when asked. Nothing was removed."});
+        return false;
+    }
+    // A service tool that fails leaves its service behind, but the rest goes:
+    // the answer says that a step was not done, and the log which.
     bool complete = true;
-    if (g_bIsNT6 && installed)
-        complete &= OnlySystemMayChangeFolder(dir) && StopAndRemoveServiceAndWait(dir);   // the tool runs as SYSTEM
-    complete &= CloseRunningApp(config.AppName);
+    if (installed && g_bIsNT6)
+    {
+        // The tool runs as SYSTEM: never from a folder others may change.
+        complete = OnlySystemMayChangeFolder(dir) && StopAndRemoveServiceAndWait(dir);
+        LogLine({complete ? L"The service stopped and removed."
+                          : L"Not done: the service could not be stopped and removed; the rest goes."});
+    }
     FILETIME movedAt;
     GetSystemTimeAsFileTime(&movedAt);
     if (installed && !MoveInstallFolderAside(dir, aside))
     {
         // Everything stayed, mark and all: the installation and its entry
         // remain for a later uninstall to finish.
-        LogLine({L"The install folder could not move aside: the installation and its entry stay."});
+        LogLine({L"Not done: the install folder could not move aside. The installation and its entry stay."});
         if (g_bIsNT6)
             InstallService(dir);
         return false;
     }
     // A program of the installation that runs on once its service was
-    // stopped and the application closed (a service process that its
-    // manager lost track of) would keep its file until the restart. After a
-    // step that failed (an application that would not close) nothing is
-    // ended: the uninstall answers that it is not done.
+    // stopped and every program asked has closed was never asked (a service
+    // process that its manager lost track of): it would keep its file
+    // until the restart. After a step that failed nothing is ended.
     if (installed && complete)
         EndProgramsRunningFrom(aside, dir, movedAt);
     // From here on nothing names the install folder: an install right after
@@ -62,10 +77,13 @@ bool RunUninstall(const SetupConfig& config, wchar_t (&aside)[MAX_PATH])
 
 void RemoveOutsideEntries(const SetupConfig& config)
 {
-    UnregisterInstallation(config);
+    // The Programs-list entry goes last: a run ended half-way leaves it, and
+    // the next uninstall, which it names, finishes the rest.
     DeleteDesktopShortcut(config.AppName);
     DeleteProgramsShortcut(config.AppName, config.AppName, false);
     DeleteProgramsShortcut(config.AppName, L"Uninstall", true);   // last: the group is empty by now
+    RemoveRunValue(config);
+    UnregisterInstallation(config);
     RegFlushKey(HKEY_LOCAL_MACHINE);
 }
 

@@ -7,21 +7,21 @@
 
 #include "config/setup_config.h"
 
-// Stops and removes the service (NT 6.x), closes the application, moves the
-// install folder aside (only a folder that holds an installation of ours,
-// never a link), and deletes the registry entries and the shortcuts. Every
-// step is tried, but when the folder cannot move aside whole it stays as it
-// was, its service is installed again, and the entries and shortcuts stay.
-// aside gets the moved-aside folder for HandOverRemoval, or stays empty.
-// Returns true only when all of it was done: the configuration names an
-// install folder, the service tool's two runs answered 0, the application
-// has ended (or was not running), and nothing of the installation is left in
-// the install folder.
+// Asks every program running from the install folder to close, stops and
+// removes the service (NT 6.x), moves the install folder aside (only a
+// folder that holds a whole release of ours, never a link), and deletes the
+// registry entries and the shortcuts. The entries and shortcuts of the
+// name go even without an install folder. When a program does not close,
+// the folder cannot move aside whole, or a setup file cannot be read,
+// nothing is removed: the folder, its service, its entry and its shortcuts
+// stay for a later uninstall. A service tool that fails leaves the service
+// (the rest goes). aside gets the moved-aside folder for HandOverRemoval,
+// or stays empty. Returns true when all of it was done.
 bool RunUninstall(const SetupConfig& config, wchar_t (&aside)[MAX_PATH]);
 
-// Removes what an installation made outside its folder: the Programs-list
-// entry, the Run value (not on NT 6.x) and the shortcuts; the removal is
-// flushed to the disk.
+// Removes what an installation made outside its folder: the shortcuts, the
+// Run value (not on NT 6.x) and, last, the Programs-list entry; the removal
+// is flushed to the disk.
 void RemoveOutsideEntries(const SetupConfig& config);
 
 // After an upgrade: what the earlier release made outside its folder under

@@ -64,8 +64,13 @@
 #define IDS_FAIL_SERVICE        28
 // The finished screen of an uninstall whose rest waits for a restart.
 #define IDS_REMOVE_RESTART      29
+// Setup was started without administrator rights (and could not get them).
+#define IDS_NEEDS_ADMINISTRATOR 30
+// Why an install over an earlier release was refused: %1 is a program of it
+// that did not close when asked.
+#define IDS_FAIL_APP_RUNNING    31
 #define IDS_FIRST               IDS_INSTALL
-#define IDS_LAST                IDS_REMOVE_RESTART
+#define IDS_LAST                IDS_FAIL_APP_RUNNING
 // The program's own text, in English, for when no language library loads:
 // the wizard cannot show its window without one.
 #define IDS_NO_LANGUAGE_LIBRARY 100

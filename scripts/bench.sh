@@ -79,7 +79,7 @@ driver_args=(
   --module "$pkg\\payload\\setup.exe"
   --instance-mutex 'Global\Strandvue'
 )
-figures=(noop startup install memory upgrade steps uninstall uninstall_wizard firstwindow region)
+figures=(noop startup install memory upgrade upgrade_data steps uninstall uninstall_wizard firstwindow region)
 
 name=bench
 [ $quick -eq 1 ] && name=bench.quick

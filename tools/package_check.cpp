@@ -50,6 +50,7 @@ bool Describe(const PackageCheck& check, const wchar_t* note, wchar_t (&text)[10
     case PackageProblem::NotEnoughSpace:
     case PackageProblem::FolderInUse:
     case PackageProblem::ServiceFailed:   // an install's own problems, never the package's
+    case PackageProblem::AppStillRunning:
     case PackageProblem::None:
         break;
     }

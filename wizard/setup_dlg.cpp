@@ -49,6 +49,7 @@ void LoadFailureReason(const PackageCheck& outcome, wchar_t (&detail)[N])
     case PackageProblem::NotEnoughSpace: id = IDS_FAIL_NO_SPACE; break;
     case PackageProblem::FolderInUse: id = IDS_FAIL_IN_USE; break;
     case PackageProblem::ServiceFailed: id = IDS_FAIL_SERVICE; break;
+    case PackageProblem::AppStillRunning: id = IDS_FAIL_APP_RUNNING; break;
     case PackageProblem::None: return;
     }
     wchar_t text[N];

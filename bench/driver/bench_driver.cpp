@@ -435,6 +435,34 @@ ULONGLONG TreeBytes(const std::wstring& folder)
     return total;
 }
 
+// A file of bytes bytes (and its folder), as an application's database.
+bool WriteDataFile(const std::wstring& folder, const std::wstring& path, ULONGLONG bytes)
+{
+    CreateDirectoryW(folder.c_str(), nullptr);
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    static char chunk[1 << 20];
+    bool written = true;
+    for (ULONGLONG left = bytes; left > 0 && written;)
+    {
+        DWORD size = static_cast<DWORD>(left < sizeof(chunk) ? left : sizeof(chunk));
+        DWORD done = 0;
+        written = WriteFile(file, chunk, size, &done, nullptr) && done == size;
+        left -= size;
+    }
+    CloseHandle(file);
+    return written;
+}
+
+ULONGLONG FileBytes(const std::wstring& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
+        return 0;
+    return (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
 // upgrade: the later release over the earlier one. Each round and contender
 // starts from a clean machine, installs the earlier release with that
 // contender (not timed), then times its silent install of the later one and
@@ -442,8 +470,15 @@ ULONGLONG TreeBytes(const std::wstring& folder)
 // that nothing of the upgrade is left beside it. Then ours once more, not
 // timed, with its peak working set polled and the volume's free space
 // sampled: our upgrade builds the new release beside the installed one.
-void UpgradeFigure(const Options& opt, const Target& earlier, const Target& later, const BenchOutput& out)
+//
+// upgrade_data: the same with 100 MB of the application's data in the
+// install folder (Data\\array.db, written after the earlier release was
+// installed), which the upgrade must keep: ours moves it, the peer's
+// overwrite leaves it where it is. Only the timed runs.
+void UpgradeFigure(const Options& opt, const Target& earlier, const Target& later, const BenchOutput& out,
+                   ULONGLONG dataBytes = 0)
 {
+    const char* figure = dataBytes != 0 ? "upgrade_data" : "upgrade";
     struct Pair
     {
         Contender first, upgrade;
@@ -452,7 +487,7 @@ void UpgradeFigure(const Options& opt, const Target& earlier, const Target& late
                                {{"peer", opt.peer, true}, {"peer", opt.peerUpgrade, true}}};
     if (later.source.empty() || later.version == earlier.version)
     {
-        Fail(out, "upgrade", L"no later release to upgrade to (--upgrade-source)");
+        Fail(out, figure, L"no later release to upgrade to (--upgrade-source)");
         return;
     }
     auto installEarlier = [&](const Contender& c) {
@@ -460,7 +495,7 @@ void UpgradeFigure(const Options& opt, const Target& earlier, const Target& late
         Run r = RunProcess(c.command, opt.timeoutMs);
         if (r.ended && r.exitCode == 0)
             return true;
-        Fail(out, "upgrade", std::wstring(c.name, c.name + strlen(c.name)) +
+        Fail(out, figure, std::wstring(c.name, c.name + strlen(c.name)) +
                                  L": the earlier release did not install (exit code " + std::to_wstring(r.exitCode) +
                                  L")");
         return false;
@@ -474,7 +509,7 @@ void UpgradeFigure(const Options& opt, const Target& earlier, const Target& late
         record.Num("exit", r.exitCode).Bool("ok", problem.empty());
         out.Line(record);
         if (!problem.empty())
-            Fail(out, "upgrade", std::wstring(c.name, c.name + strlen(c.name)) + L": " + problem);
+            Fail(out, figure, std::wstring(c.name, c.name + strlen(c.name)) + L": " + problem);
     };
     for (int round = 0; round < opt.warmup + opt.rounds; ++round)
     {
@@ -483,12 +518,27 @@ void UpgradeFigure(const Options& opt, const Target& earlier, const Target& late
         {
             if (c.upgrade.command.empty() || !installEarlier(c.first))
                 continue;
+            const std::wstring data = earlier.dir + L"\\Data\\array.db";
+            if (dataBytes != 0 && !WriteDataFile(earlier.dir + L"\\Data", data, dataBytes))
+            {
+                Fail(out, figure, L"the application's data could not be written");
+                continue;
+            }
             Run r = RunProcess(c.upgrade.command, opt.timeoutMs);
             Json record;
-            record.Str("figure", "upgrade").Str("contender", c.upgrade.name).Num("round", round).Bool("warmup", warmup)
+            record.Str("figure", figure).Str("contender", c.upgrade.name).Num("round", round).Bool("warmup", warmup)
                 .Num("ms", r.ms);
+            // The data must be there; then it goes, and the release is
+            // checked as in the plain figure.
+            if (dataBytes != 0 && FileBytes(data) != dataBytes)
+                Fail(out, figure, std::wstring(c.upgrade.name, c.upgrade.name + strlen(c.upgrade.name)) +
+                                      L": the application's data is gone");
+            if (dataBytes != 0)
+                RemoveTree(earlier.dir + L"\\Data");
             checkUpgrade(c.upgrade, r, record);
         }
+        if (dataBytes != 0)
+            continue;
         const Pair& ours = contenders[0];
         if (ours.upgrade.command.empty() || !installEarlier(ours.first))
             continue;
@@ -516,7 +566,7 @@ void UpgradeFigure(const Options& opt, const Target& earlier, const Target& late
         record.Num("earlier_kb", earlierBytes / 1024.0).Num("release_kb", TreeBytes(later.dir) / 1024.0);
         checkUpgrade(ours.upgrade, r, record);
         if (!volume.Valid())
-            Fail(out, "upgrade", L"the volume's free space could not be read");
+            Fail(out, figure, L"the volume's free space could not be read");
     }
     Reset(later);
 }
@@ -927,6 +977,8 @@ int wmain(int argc, wchar_t** argv)
             InstallFigure(opt, t, out, figure == L"memory");
         else if (figure == L"upgrade")
             UpgradeFigure(opt, t, MakeTarget(opt.dir, opt.upgradeSource), out);
+        else if (figure == L"upgrade_data")
+            UpgradeFigure(opt, t, MakeTarget(opt.dir, opt.upgradeSource), out, 100ull << 20);
         else if (figure == L"steps")
             StepsFigure(opt, t, out);
         else if (figure == L"uninstall")

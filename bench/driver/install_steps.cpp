@@ -68,7 +68,8 @@ int wmain(int argc, wchar_t** argv)
     if (!CheckInstall(src.c_str(), config, check))
         return 1;
     step("check the package");
-    CloseRunningApp(config.AppName);
+    wchar_t stillRunning[MAX_PATH];
+    CloseProgramsRunningFrom(config.InstallPath, stillRunning);
     step("close running application");
     wchar_t staging[MAX_PATH];
     if (!EnoughSpaceForRelease(src.c_str(), config, check) || !StageRelease(src.c_str(), config, staging, check))

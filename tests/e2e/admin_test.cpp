@@ -104,7 +104,7 @@ TEST_F(AdminLog, SilentRunsAppendWhatTheyDidAndWhy)
              mutex = CreateMutexW(nullptr, FALSE, kInstanceMutex);   // as a running setup holds it
              return package;
          },
-         L"s", 1618, {"Another setup is running: this one changes nothing.", "Exit code: 1618"}},
+         L"s", 1618, {}},   // the running setup's log: not a line of the second one
         {"the silent uninstall",
          [&] {
              EXPECT_EQ(0, Setup(package));
@@ -131,6 +131,11 @@ TEST_F(AdminLog, SilentRunsAppendWhatTheyDidAndWhy)
         EXPECT_TRUE(WaitRemovalDone(dir, 120000)) << testing::PrintToString(RemovalLeftovers(dir));
         std::string bytes;
         ASSERT_TRUE(ReadBytes(log, bytes));
+        if (c.lines.empty())
+        {
+            EXPECT_EQ(offset, bytes.size()) << "the second setup wrote to the first one's log";
+            continue;
+        }
         ASSERT_GE(bytes.size(), 3u);
         EXPECT_EQ("\xEF\xBB\xBF", bytes.substr(0, 3));
         EXPECT_EQ(std::string::npos, bytes.find("\xEF\xBB\xBF", 3)) << "one byte-order mark, at the start";

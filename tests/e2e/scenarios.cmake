@@ -63,10 +63,10 @@ add_wine_test(e2e.upgrade.small_disk.win32.nt5 ARCH 32 VERSION winxp PACKAGE ON 
 # What an administrator's deployment sees: the log, the usage box.
 add_wine_test(e2e.admin.win64.nt6 ARCH 64 VERSION win7 PACKAGE ON
   ENV ${PKG} "E2E_INSTALL_DIR=C:\\Program Files (x86)\\QRT50X" E2E_WOW64=1 E2E_NT6=1
-  COMMAND ${E2E} --gtest_filter=AdminLog.*:UsageBox.*:Switches.*)
+  COMMAND ${E2E} --gtest_filter=AdminLog.*:UsageBox.*:Switches.*:Rights.*)
 add_wine_test(e2e.admin.win32.nt5 ARCH 32 VERSION winxp PACKAGE ON
   ENV ${PKG} "E2E_INSTALL_DIR=C:\\Program Files\\QRT50X" E2E_NT6=0
-  COMMAND ${E2E} --gtest_filter=AdminLog.*:UsageBox.*:Switches.*)
+  COMMAND ${E2E} --gtest_filter=AdminLog.*:UsageBox.*:Switches.*:Rights.*)
 
 # No screen (a machine or a session without one, as a deployment tool's):
 # the scenario runs without a display, and the wizards cannot show a window.
@@ -97,6 +97,15 @@ add_wine_test(e2e.recovery.win64.nt6 ARCH 64 VERSION win7 PACKAGE ON
 add_wine_test(e2e.recovery.win32.nt5 ARCH 32 VERSION winxp PACKAGE ON
   ENV ${PKG} "E2E_INSTALL_DIR=C:\\Program Files\\QRT50X" E2E_NT6=0
   COMMAND ${E2E} --gtest_filter=RecoveryStates.*)
-add_wine_test(e2e.crash_points.win64.nt6 ARCH 64 VERSION win7 PACKAGE ON
+# Each kind of run a scenario of its own: about 3 s a crash point emulated.
+# The rerun of a release goes the upgrade's way; it runs where there is no
+# service, which halves its time.
+add_wine_test(e2e.crash_points.upgrade.win64.nt6 ARCH 64 VERSION win7 PACKAGE ON
   ENV ${PKG} "E2E_INSTALL_DIR=C:\\Program Files (x86)\\QRT50X" E2E_WOW64=1 E2E_NT6=1
-  COMMAND ${E2E} --gtest_filter=CrashPoints.*)
+  COMMAND ${E2E} --gtest_filter=CrashPoints.Upgrade)
+add_wine_test(e2e.crash_points.install.win64.nt6 ARCH 64 VERSION win7 PACKAGE ON
+  ENV ${PKG} "E2E_INSTALL_DIR=C:\\Program Files (x86)\\QRT50X" E2E_WOW64=1 E2E_NT6=1
+  COMMAND ${E2E} --gtest_filter=CrashPoints.FirstInstallAndUninstall)
+add_wine_test(e2e.crash_points.rerun.win64.nt5 ARCH 64 VERSION winxp PACKAGE ON
+  ENV ${PKG} "E2E_INSTALL_DIR=C:\\Program Files (x86)\\QRT50X" E2E_WOW64=1 E2E_NT6=0
+  COMMAND ${E2E} --gtest_filter=CrashPoints.SameReleaseAgain)

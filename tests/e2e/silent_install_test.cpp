@@ -61,14 +61,26 @@ TEST_F(SilentInstall, LaunchesTheApplicationWhenAsked)
     EXPECT_EQ(1, CountProcesses(kAppExe));
 }
 
+// Another setup holds the guard, by its machine-wide name or by the name
+// earlier releases hold: this one changes nothing, and writes nothing to a
+// log of the same name (it may be the running setup's).
 TEST_F(SilentInstall, SecondInstanceChangesNothing)
 {
-    HANDLE first = CreateMutexW(nullptr, FALSE, kInstanceMutex);   // as a running setup holds it
-    ASSERT_NE(nullptr, first);
-    EXPECT_EQ(1618, Setup(package));
-    EXPECT_EQ(1618, Setup(package, L"delpkg"));
-    EXPECT_FALSE(Exists(dir));
-    CloseHandle(first);
+    for (const wchar_t* name : {kInstanceMutex, L"Strandvue"})
+    {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(name)));
+        HANDLE first = CreateMutexW(nullptr, FALSE, name);   // as a running setup holds it
+        ASSERT_NE(nullptr, first);
+        ASSERT_TRUE(WriteBytes(L"C:\\first.log", "the running setup's log"));
+        EXPECT_EQ(1618, Setup(package, L"s log=C:\\first.log"));
+        EXPECT_EQ(1618, Setup(package, L"delpkg"));
+        EXPECT_EQ(1618, Setup(package, L"delpkg quiet log=C:\\first.log"));
+        EXPECT_FALSE(Exists(dir));
+        std::string log;
+        EXPECT_TRUE(ReadBytes(L"C:\\first.log", log) && log == "the running setup's log") << log;
+        CloseHandle(first);
+        DeleteFileW(L"C:\\first.log");
+    }
 }
 
 TEST_F(SilentInstall, OverwritesAnEarlierInstallation)
@@ -276,13 +288,21 @@ TEST_F(SilentInstall, ServiceToolThatCannotStartEndsTheInstall)
     EXPECT_FALSE(Exists(Group()));
 
     // Over an installed release, that release is put back whole, service
-    // and all.
+    // and all, with the application's data, and nothing is left beside.
     ASSERT_EQ(0, Setup(package));
+    ASSERT_TRUE(CreateDirectoryW((dir + L"\\Data").c_str(), nullptr));
+    ASSERT_TRUE(WriteBytes(dir + L"\\Data\\array.db", "the user's data"));
     EXPECT_EQ(1603, Setup(copy));
+    std::string bytes;
+    EXPECT_TRUE(ReadBytes(dir + L"\\Data\\array.db", bytes) && bytes == "the user's data") << bytes;
+    ASSERT_TRUE(RemoveTree(dir + L"\\Data"));
     ExpectInstalled(package);
     ExpectRegistered();
     ExpectShortcuts();
     ExpectService();
+    const std::wstring parent = dir.substr(0, dir.rfind(L'\\'));
+    for (const std::wstring& name : ListFolder(parent))
+        EXPECT_NE(L'~', name[0]) << "left beside the install folder: " << name;
 }
 
 TEST_F(SilentInstall, UnwritableProgramsListIsReported)

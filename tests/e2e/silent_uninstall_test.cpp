@@ -356,43 +356,41 @@ TEST_F(SilentUninstall, OnlyAnInstallationOfOursIsRemoved)
     }
 }
 
-// An application that does not end when asked makes the uninstall fail.
-TEST_F(SilentUninstall, ApplicationThatDoesNotEndIsAFailure)
-{
-    ASSERT_EQ(0, Setup(package));
-    HANDLE app = StartHungWindow(kAppTitle);
-    ASSERT_NE(nullptr, app);
-    ExpectWindowless(QuietCommand(), 1603);
-    EndHungWindow(app);
-    EXPECT_TRUE(WaitRemovalDone(dir, 120000)) << testing::PrintToString(RemovalLeftovers(dir));
-}
-
-// The same application started from the install folder: Wine moves the
-// folder aside from under it, but an application that would not close is
-// never ended by force: 1603, and it runs on. What it held goes at the
-// next restart.
+// The application is found by its program file in the install folder,
+// whatever its window is titled. One that does not end when asked is never
+// ended by force: the uninstall removes nothing and answers 1603, with the
+// product still there; once it has ended the uninstall removes everything.
+// A window of the application's title run from elsewhere is not asked.
 TEST_F(SilentUninstall, ApplicationThatDoesNotEndIsNotEndedByForce)
 {
     ASSERT_EQ(0, Setup(package));
-    HANDLE app = StartHungWindow(kAppTitle, dir + L"\\" + kAppExe);
-    ASSERT_NE(nullptr, app);
+    HANDLE app = StartHungWindow(L"Strandvue - Array 1", dir + L"\\" + kAppExe);
+    HANDLE elsewhere = StartHungWindow(kAppTitle);
+    ASSERT_TRUE(app != nullptr && elsewhere != nullptr);
     ExpectWindowless(QuietCommand(), 1603);
     EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(app, 0)) << "the application was ended";
+    ExpectInstalled(package);
+    ExpectRegistered();
+    ExpectShortcuts();
+    ExpectService();
     EndHungWindow(app);
-    EXPECT_EQ(0, RunAndWait(L"wineboot.exe -r"));
-    EXPECT_EQ(std::vector<std::wstring>{}, RemovalLeftovers(dir));
+    ExpectWindowless(QuietCommand(), 0);
+    EXPECT_TRUE(WaitRemovalDone(dir, 120000)) << testing::PrintToString(RemovalLeftovers(dir));
+    EXPECT_FALSE(Exists(dir));
+    EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(elsewhere, 0)) << "a program elsewhere ended";
+    EndHungWindow(elsewhere);
 }
 
 // A program of the installation that runs on once the service was stopped
-// and the application asked to close (a service process that its manager
-// lost track of when an earlier setup was ended; here the installed program
-// file is a hung window of another title). Wine moves the folder aside from
-// under it (Windows would refuse the move); it is then ended, so that the
-// folder goes now: 0, nothing left, not even at the restart.
+// and every program with a window asked to close (a service process that
+// its manager lost track of when an earlier setup was ended; here the
+// installed program file run without a window). Wine moves the folder aside
+// from under it (Windows would refuse the move); it is then ended, so that
+// the folder goes now: 0, nothing left, not even at the restart.
 TEST_F(SilentUninstall, ProgramThatRunsOnFromTheFolderIsEnded)
 {
     ASSERT_EQ(0, Setup(package));
-    HANDLE runsOn = StartHungWindow(L"runs on", dir + L"\\" + kAppExe);
+    HANDLE runsOn = StartHungWindow(L"-", dir + L"\\" + kAppExe);
     ASSERT_NE(nullptr, runsOn);
     ExpectWindowless(QuietCommand(), 0);
     EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(runsOn, 10000));

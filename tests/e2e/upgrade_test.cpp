@@ -212,10 +212,10 @@ TEST_F(Upgrade, HeldFileOfTheEarlierReleaseGoesAtTheRestart)
     ExpectRelease(next);
 }
 
-// A program of 1.0 that runs on after its service was stopped and the
-// application asked to close: one that the request does not reach, as a
-// service process that its manager lost track of when an earlier setup was
-// ended (here 1.0's program file is a hung window of another title).
+// A program of 1.0 that runs on after its service was stopped and every
+// program with a window was asked to close: one that the request does not
+// reach, as a service process that its manager lost track of when an
+// earlier setup was ended (here 1.0's program file run without a window).
 // Wine moves the folder from under it (Windows would refuse, as above). Once
 // 2.0 is in place that program is ended, so that 1.0's folder goes now: 0,
 // nothing left. One the user started from a file of theirs in the install
@@ -226,8 +226,8 @@ TEST_F(Upgrade, ProgramOfTheEarlierReleaseThatRunsOnIsEnded)
     ASSERT_EQ(0, Setup(package));
     const std::wstring userProgram = dir + L"\\Tools\\tool.exe";
     ASSERT_TRUE(CreateDirectoryW((dir + L"\\Tools").c_str(), nullptr));
-    HANDLE ofRelease = StartHungWindow(L"of release 1.0", dir + L"\\" + kAppExe);
-    HANDLE ofUser = StartHungWindow(L"the user's tool", userProgram);
+    HANDLE ofRelease = StartHungWindow(L"-", dir + L"\\" + kAppExe);
+    HANDLE ofUser = StartHungWindow(L"-", userProgram);
     HANDLE elsewhere = StartHungWindow(L"elsewhere");
     ASSERT_TRUE(ofRelease != nullptr && ofUser != nullptr && elsewhere != nullptr);
     DeleteFileW(L"C:\\runs_on.log");
@@ -247,20 +247,29 @@ TEST_F(Upgrade, ProgramOfTheEarlierReleaseThatRunsOnIsEnded)
         EndHungWindow(process);
 }
 
-// The application of 1.0 that does not close when asked, started from the
-// install folder: Wine moves the folder from under it, and it is never ended
-// by force. 2.0 is whole in place; 1.0's folder goes at the next restart:
-// 3010.
+// The application of 1.0 that does not close when asked, found by its
+// program file in the install folder whatever its window is titled: it is
+// never ended by force, and the upgrade is refused before any change
+// (1603, 1.0 as it was, its service running); the log and the reason name
+// it. Once it has ended the same command installs 2.0.
 TEST_F(Upgrade, ApplicationThatDoesNotCloseIsNotEndedByForce)
 {
     ASSERT_EQ(0, Setup(package));
-    HANDLE app = StartHungWindow(kAppTitle, dir + L"\\" + kAppExe);
+    HANDLE app = StartHungWindow(L"Strandvue - Array 1", dir + L"\\" + kAppExe);
     ASSERT_NE(nullptr, app);
-    EXPECT_EQ(3010, Setup(next));
-    ExpectRelease(next);
+    DeleteFileW(L"C:\\hung.log");
+    EXPECT_EQ(1603, Setup(next, L"s log=C:\\hung.log"));
     EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(app, 0)) << "the application was ended";
+    ExpectRelease(package);
+    ExpectService();
+    EXPECT_EQ(std::vector<std::wstring>{}, Leftovers());
+    std::string log;
+    ReadBytes(L"C:\\hung.log", log);
+    EXPECT_NE(std::string::npos, log.find("It did not close, and is not ended by force: ")) << log;
+    EXPECT_NE(std::string::npos, log.find("did not close when asked. Close it and try again.")) << log;
     EndHungWindow(app);
-    EXPECT_EQ(0, RunAndWait(L"wineboot.exe -r"));
+    EXPECT_EQ(0, Setup(next));
+    ExpectRelease(next);
     EXPECT_EQ(std::vector<std::wstring>{}, Leftovers());
 }
 
@@ -455,4 +464,33 @@ TEST_F(PowerCut, AfterTheCut)
     ExpectService();
     EXPECT_EQ(std::vector<std::wstring>{}, Leftovers());
     ASSERT_EQ(0, Setup(package)) << "1.0 again, for the next moment";
+}
+
+// The product renamed between releases: what 1.0 made outside its folder
+// under its own name (the desktop shortcut, the Start-menu group, the Run
+// value) goes with the upgrade, by 1.0's names; 2.0's are made; the
+// uninstall then leaves nothing of either name.
+TEST_F(Upgrade, RenamedProductLeavesNothingOfTheEarlierName)
+{
+    ASSERT_EQ(0, Setup(package));
+    ASSERT_TRUE(WritePrivateProfileStringW(L"Startup", L"AppName", L"Tidewell", (next + L"\\setup.ini").c_str()));
+    const std::wstring newLink = SpecialFolderPath(CSIDL_DESKTOPDIRECTORY) + L"\\Tidewell.lnk";
+    const std::wstring newGroup = SpecialFolderPath(CSIDL_COMMON_PROGRAMS) + L"\\Tidewell";
+    std::wstring run;
+    EXPECT_EQ(0, Setup(next));
+    EXPECT_FALSE(Exists(DesktopLink()));
+    EXPECT_FALSE(Exists(Group()));
+    EXPECT_FALSE(ReadRegString(HKEY_LOCAL_MACHINE, base + L"Run", kAppTitle, run, KEY_WOW64_64KEY)) << run;
+    EXPECT_TRUE(Exists(newLink));
+    EXPECT_EQ((std::vector<std::wstring>{L"Tidewell.lnk", L"Uninstall.lnk"}), ListFolder(newGroup));
+    EXPECT_EQ(!nt6, ReadRegString(HKEY_LOCAL_MACHINE, base + L"Run", L"Tidewell", run, KEY_WOW64_64KEY));
+
+    EXPECT_EQ(0, Setup(next, L"delpkg quiet"));
+    EXPECT_TRUE(WaitRemovalDone(dir, 60000));
+    for (const std::wstring& made : {DesktopLink(), Group(), newLink, newGroup})
+        EXPECT_FALSE(Exists(made)) << made;
+    EXPECT_FALSE(ReadRegString(HKEY_LOCAL_MACHINE, base + L"Run", L"Tidewell", run, KEY_WOW64_64KEY)) << run;
+    EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, base + L"Uninstall\\QRT50X", KEY_WOW64_64KEY));
+    DeleteFileW(newLink.c_str());
+    RemoveTree(newGroup);
 }

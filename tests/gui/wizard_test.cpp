@@ -233,8 +233,10 @@ protected:
         ASSERT_EQ(0, Setup(package));
         appRelease = CreateEventW(nullptr, TRUE, FALSE, kAppReleaseEvent);
         ASSERT_NE(nullptr, appRelease);
-        const std::wstring gate = L"\"" + HelperPath(L"closing_gate.exe") + L"\" \"" + kAppTitle + L"\" " +
-                                  kAppReleaseEvent;
+        // The installed application's program file, as setup finds it.
+        const std::wstring program = dir + L"\\" + kAppExe;
+        ASSERT_TRUE(CopyFileW(HelperPath(L"closing_gate.exe").c_str(), program.c_str(), FALSE));
+        const std::wstring gate = L"\"" + program + L"\" \"" + kAppTitle + L"\" " + kAppReleaseEvent;
         ASSERT_GE(RunAndWait(L"cmd /c start \"\" " + gate), 0);
         ASSERT_NE(nullptr, WaitForWindow(kAppTitle, 20000));
     }

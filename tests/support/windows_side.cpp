@@ -358,6 +358,13 @@ HANDLE StartHungWindow(const std::wstring& title, const std::wstring& copyAt)
     if (!CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
         return nullptr;
     CloseHandle(process.hThread);
+    if (title == L"-")
+    {
+        // No window to wait for: a moment for the program to have started.
+        WaitForInputIdle(process.hProcess, 2000);
+        Sleep(500);
+        return process.hProcess;
+    }
     if (WaitForWindow(title.c_str(), 60000) == nullptr)
     {
         TerminateProcess(process.hProcess, 1);

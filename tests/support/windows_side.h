@@ -60,7 +60,8 @@ std::vector<std::wstring> SnapshotChanges(const std::map<std::wstring, DWORD>& b
 HWND WaitForWindow(const wchar_t* title, DWORD timeoutMs);
 // Starts a hung window titled title for two minutes (hung_window.exe, or a
 // copy of it made at copyAt, a program file of the test's choosing) and
-// waits for the window: its process handle, or null.
+// waits for the window: its process handle, or null. The title "-" makes a
+// program without any window, which nobody can ask to close.
 HANDLE StartHungWindow(const std::wstring& title, const std::wstring& copyAt = L"");
 // Ends a program StartHungWindow started and closes its handle.
 void EndHungWindow(HANDLE process);

@@ -67,56 +67,73 @@ TEST(LaunchProcess, StartsAndReportsFailure)
     EXPECT_EQ(nullptr, WaitForWindow(L"LaunchProcessNoFolder", 1000));
 }
 
-TEST(CloseRunningApp, ClosesTheWindowAndPauses)
+namespace {
+
+// A folder of its own under the temporary folder, with a copy of helper in
+// it; the copy's path.
+std::wstring CopyInto(const std::wstring& folder, const wchar_t* helper)
 {
-    std::thread owner([] {
-        HWND window = CreateWindowW(L"STATIC", L"Close Target 7", WS_OVERLAPPED, 0, 0, 100, 50,
-                                    nullptr, nullptr, nullptr, nullptr);
-        // DefWindowProc destroys the window on WM_CLOSE; the loop ends with
-        // it. Sent messages arrive while the thread peeks.
-        MSG message;
-        for (int i = 0; i < 1000 && IsWindow(window); ++i)
-        {
-            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
-                DispatchMessageW(&message);
-            Sleep(10);
-        }
-    });
-    ASSERT_NE(nullptr, WaitForWindow(L"Close Target 7", 5000));
-    DWORD start = GetTickCount();
-    CloseRunningApp(L"Close Target 7");
-    DWORD elapsed = GetTickCount() - start;
-    owner.join();
-    EXPECT_EQ(nullptr, FindWindowW(nullptr, L"Close Target 7"));
-    EXPECT_GE(elapsed, 950u) << "the pause after WM_CLOSE";
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring dir = std::wstring(temp) + folder;
+    CreateDirectoryW(dir.c_str(), nullptr);
+    const std::wstring copy = dir + L"\\" + helper;
+    return CopyFileW(HelperPath(helper).c_str(), copy.c_str(), FALSE) ? copy : L"";
 }
 
-TEST(CloseRunningApp, NoWindowNoWait)
+HANDLE Start(const std::wstring& program, const std::wstring& args)
 {
-    DWORD start = GetTickCount();
-    CloseRunningApp(L"No window has this title 4711");
-    CloseRunningApp(L"");   // an empty title would match untitled windows
-    EXPECT_LT(GetTickCount() - start, 500u);
+    std::wstring line = L"\"" + program + L"\" " + args;
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return nullptr;
+    CloseHandle(process.hThread);
+    return process.hProcess;
 }
 
-TEST(CloseRunningApp, DoesNotHangOnAHungApplication)
+}  // namespace
+
+// The programs of a folder are found by their program file, whatever their
+// windows are titled: one that closes when asked has ended when the call
+// returns; one that does not answer is left running, named, never ended;
+// one of the same title elsewhere is not asked.
+TEST(CloseProgramsRunningFrom, AsksWhatRunsFromTheFolderAndEndsNothing)
 {
-    std::wstring program = HelperPath(L"hung_window.exe");
-    wchar_t line[MAX_PATH];
-    ASSERT_TRUE(ComposeCommandLine(line, program.c_str(), L"HungTarget 60"));
-    ASSERT_TRUE(LaunchProcess(line, Env(L"TEST_HELPER_DIR").c_str(), true));
-    HWND window = WaitForWindow(L"HungTarget", 10000);
-    ASSERT_NE(nullptr, window);
-    Sleep(200);
-    DWORD start = GetTickCount();
-    CloseRunningApp(L"HungTarget");
-    DWORD elapsed = GetTickCount() - start;
-    EXPECT_LT(elapsed, 20000u) << "setup waited on a window that never answers";
-    DWORD pid = 0;
-    GetWindowThreadProcessId(window, &pid);
-    if (HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, pid))
+    HANDLE gateOpen = CreateEventW(nullptr, TRUE, TRUE, L"CloseProgramsGate");
+    const std::wstring closing = CopyInto(L"closes", L"closing_gate.exe");
+    const std::wstring hung = CopyInto(L"hangs", L"hung_window.exe");
+    ASSERT_FALSE(closing.empty() || hung.empty());
+    HANDLE closes = Start(closing, L"\"Strandvue - Array 1\" CloseProgramsGate");
+    HANDLE hangs = Start(hung, L"Hangs 60");
+    HANDLE elsewhere = Start(HelperPath(L"hung_window.exe"), L"\"Strandvue - Array 1\" 60");
+    ASSERT_TRUE(closes != nullptr && hangs != nullptr && elsewhere != nullptr);
+    ASSERT_NE(nullptr, WaitForWindow(L"Hangs", 10000));
+    for (int i = 0; i < 100 && CountProcesses(L"closing_gate.exe") == 0; ++i)
+        Sleep(50);
+    Sleep(500);   // the gate's window is made
+
+    wchar_t stillRunning[MAX_PATH] = L"poison";
+    const std::wstring closesFolder = closing.substr(0, closing.rfind(L'\\'));
+    EXPECT_TRUE(CloseProgramsRunningFrom(closesFolder.c_str(), stillRunning));
+    EXPECT_STREQ(L"", stillRunning);
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(closes, 0)) << "the program that closes when asked runs on";
+    EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(elsewhere, 0)) << "a program elsewhere ended";
+
+    const DWORD start = GetTickCount();
+    const std::wstring hangsFolder = hung.substr(0, hung.rfind(L'\\'));
+    EXPECT_FALSE(CloseProgramsRunningFrom(hangsFolder.c_str(), stillRunning));
+    EXPECT_LT(GetTickCount() - start, 20000u) << "setup waited on a window that never answers";
+    EXPECT_TRUE(_wcsicmp(hung.c_str(), stillRunning) == 0) << stillRunning;
+    EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(hangs, 0)) << "ended by force";
+
+    // Nothing runs from an empty name or a folder without programs.
+    EXPECT_TRUE(CloseProgramsRunningFrom(L"", stillRunning));
+    for (HANDLE process : {closes, hangs, elsewhere})
     {
         TerminateProcess(process, 0);
         CloseHandle(process);
     }
+    CloseHandle(gateOpen);
 }

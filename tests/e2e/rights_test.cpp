@@ -1,0 +1,118 @@
+// Setup started with the token a standard user has (or an administrator
+// whose elevation prompt is off): the Administrators group there for deny
+// only, as in the platform's filtered token. Wine enforces no file rights,
+// so the writes would succeed here; what shows is that setup checks before
+// it writes anything. The wizard on NT 6.x asks once for elevation (under
+// Wine the elevation verb starts the same restricted token again), then
+// says that administrator rights are needed; it never asks twice.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/e2e/install_fixture.h"
+
+namespace {
+
+// Starts commandLine with this process's token, the Administrators group
+// set to deny only. Returns the process, or null.
+HANDLE StartAsStandardUser(const std::wstring& commandLine)
+{
+    HANDLE own = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ALL_ACCESS, &own))
+        return nullptr;
+    BYTE administrators[SECURITY_MAX_SID_SIZE];
+    DWORD size = sizeof(administrators);
+    CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, administrators, &size);
+    SID_AND_ATTRIBUTES denyOnly = {administrators, 0};
+    HANDLE restricted = nullptr;
+    BOOL made = CreateRestrictedToken(own, 0, 1, &denyOnly, 0, nullptr, 0, nullptr, &restricted);
+    CloseHandle(own);
+    if (!made)
+        return nullptr;
+    std::wstring line = commandLine;
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process = {};
+    BOOL started = CreateProcessAsUserW(restricted, nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                        &startup, &process);
+    CloseHandle(restricted);
+    if (!started)
+        return nullptr;
+    CloseHandle(process.hThread);
+    return process.hProcess;
+}
+
+long ExitCodeOf(HANDLE process, DWORD timeoutMs = 120000)
+{
+    long code = -2;
+    if (WaitForSingleObject(process, timeoutMs) == WAIT_OBJECT_0)
+    {
+        DWORD exitCode = 0;
+        GetExitCodeProcess(process, &exitCode);
+        code = static_cast<long>(exitCode);
+    }
+    CloseHandle(process);
+    return code;
+}
+
+class Rights : public InstallFixture
+{
+protected:
+    long RunAsStandardUser(const std::wstring& args)
+    {
+        HANDLE process = StartAsStandardUser(L"\"" + package + L"\\setup.exe\" " + args);
+        return process != nullptr ? ExitCodeOf(process) : -1;
+    }
+};
+
+}  // namespace
+
+// The silent runs: 1603 before anything changes, and the log says why.
+TEST_F(Rights, SilentRunsWithoutAdministratorRightsChangeNothing)
+{
+    const std::wstring log = L"C:\\rights.log";
+    DeleteFileW(log.c_str());
+    const auto before = DriveC({log});
+    EXPECT_EQ(1603, RunAsStandardUser(L"s log=" + log));
+    EXPECT_EQ(std::vector<std::wstring>{}, SnapshotChanges(before, DriveC({log})));
+    EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, base + L"Uninstall\\QRT50X", KEY_WOW64_64KEY));
+    std::string bytes;
+    ReadBytes(log, bytes);
+    EXPECT_NE(std::string::npos, bytes.find("administrator rights are needed")) << bytes;
+
+    // Installed by an administrator: a standard user's uninstall leaves all of it.
+    ASSERT_EQ(0, Setup(package));
+    EXPECT_EQ(1603, RunAsStandardUser(L"delpkg quiet log=" + log));
+    ExpectInstalled(package);
+    ExpectRegistered();
+    ExpectShortcuts();
+    DeleteFileW(log.c_str());
+}
+
+// The wizard: on NT 6.x it asks for elevation once (the same program and
+// arguments, marked), and its exit code is that run's; a run that still
+// has no rights (here: the elevation verb starts the same token again)
+// says so in a box and ends with 1603. On NT 5.x the box comes at once.
+TEST_F(Rights, WizardWithoutAdministratorRightsSaysSoOnce)
+{
+    const std::wstring log = L"C:\\rights.log";
+    DeleteFileW(log.c_str());
+    HANDLE process = StartAsStandardUser(L"\"" + package + L"\\setup.exe\" log=" + log);
+    ASSERT_NE(nullptr, process);
+    HWND box = WaitForWindow(L"Strandvue Setup", 60000);
+    ASSERT_NE(nullptr, box) << "no box says that administrator rights are needed";
+    std::wstring text;
+    for (HWND child = GetWindow(box, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
+        text += WindowText(child) + L"\n";
+    EXPECT_NE(std::wstring::npos, text.find(L"administrator rights")) << text;
+    EXPECT_EQ(nt6 ? 2 : 1, CountProcesses(L"setup.exe")) << "NT 6.x: the first run waits for the elevated one";
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(1603, ExitCodeOf(process));
+    EXPECT_EQ(nullptr, FindWindowW(nullptr, L"Strandvue Setup")) << "asked twice";
+    EXPECT_FALSE(Exists(dir));
+    std::string bytes;
+    ReadBytes(log, bytes);
+    EXPECT_EQ(nt6, bytes.find("Asking for administrator rights") != std::string::npos) << bytes;
+    DeleteFileW(log.c_str());
+}

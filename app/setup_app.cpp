@@ -328,8 +328,6 @@ BOOL CSetupApp::InitInstance()
     if (mode == RunMode::SilentUninstall)
     {
         m_nExitCode = RunSilentUninstall(m_config);
-        if (m_nExitCode == kExitNothingInstalled)
-            LogLine({L"Nothing to remove: no installation of this product in the install folder."});
         return FALSE;
     }
 
@@ -381,7 +379,7 @@ BOOL CSetupApp::InitInstance()
         // Only a complete install starts the application: after a refusal
         // the install folder may hold another program of that name.
         if (result == IDOK && g_bLaunchApp && !m_bUninstall && dlg.InstallCompleted())
-            LaunchInstalledApp(moduleDir, nullptr);
+            LaunchInstalledApp(m_config);   // what was installed, not what the package folder says now
     }
     return FALSE;
 }

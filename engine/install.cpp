@@ -382,24 +382,18 @@ bool RunSilentInstall(const wchar_t* sourceDir, PackageCheck* outcome)
     // install folder may be another program's, whose file of that name would
     // run with the installer's rights.
     if (complete && config.LaunchAPInSilentMode)
-        LaunchInstalledApp(sourceDir, &config);
+        LaunchInstalledApp(config);
     return complete;
 }
 
-bool LaunchInstalledApp(const wchar_t* sourceDir, const SetupConfig* config)
+bool LaunchInstalledApp(const SetupConfig& config)
 {
-    SetupConfig local;
-    if (config != nullptr)
-        local = *config;
-    else
-        ReadSetupConfig(sourceDir, local);
-
-    if (local.InstallPath[0] == L'\0' || local.APPFileName[0] == L'\0')
+    if (config.InstallPath[0] == L'\0' || config.APPFileName[0] == L'\0')
         return false;
     wchar_t appPath[MAX_PATH];
     wchar_t commandLine[MAX_PATH];
-    if (!Compose(appPath, {local.InstallPath, L"\\", local.APPFileName})
+    if (!Compose(appPath, {config.InstallPath, L"\\", config.APPFileName})
         || !ComposeCommandLine(commandLine, appPath, nullptr))
         return false;
-    return LaunchProcess(commandLine, local.InstallPath, true);
+    return LaunchAsSignedInUser(commandLine, config.InstallPath);
 }

@@ -59,6 +59,8 @@ bool DescribeRelease(const SetupConfig& config);
 // given, is RunInstall's.
 bool RunSilentInstall(const wchar_t* sourceDir, PackageCheck* outcome = nullptr);
 
-// Starts the installed application, reading sourceDir's setup.ini when no
-// record is given. Returns whether its process was created.
-bool LaunchInstalledApp(const wchar_t* sourceDir, const SetupConfig* config);
+// Starts the installed application of config (the configuration the run
+// installed, read at its start) as the signed-in user, never with setup's
+// own token (LaunchAsSignedInUser). Returns whether its process was
+// created.
+bool LaunchInstalledApp(const SetupConfig& config);

@@ -17,6 +17,7 @@ enum class PackageProblem
     FolderInUse,     // detail: the install folder, held by another program
     ServiceFailed,   // no detail: the service tool failed
     AppStillRunning, // detail: the program of the earlier release that did not close when asked
+    NothingInstalled,// detail: the install folder, which holds no installation of this product (uninstall)
 };
 
 struct PackageCheck

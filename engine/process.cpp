@@ -133,6 +133,106 @@ bool LaunchProcess(wchar_t* commandLine, const wchar_t* workingFolder, bool show
     return true;
 }
 
+namespace {
+
+using CreateWithTokenFn = BOOL(WINAPI*)(HANDLE, DWORD, LPCWSTR, LPWSTR, DWORD, LPVOID, LPCWSTR, LPSTARTUPINFOW,
+                                        LPPROCESS_INFORMATION);
+
+// NT 5's advapi32 lacks it.
+CreateWithTokenFn CreateWithTokenFunction()
+{
+    HMODULE advapi = GetModuleHandleW(L"advapi32.dll");
+    if (advapi == nullptr)
+        advapi = LoadLibraryW(L"advapi32.dll");
+    return advapi != nullptr ? reinterpret_cast<CreateWithTokenFn>(reinterpret_cast<void*>(
+                                   GetProcAddress(advapi, "CreateProcessWithTokenW")))
+                             : nullptr;
+}
+
+// A primary token of processId's account, to be closed; null when it
+// cannot be had.
+HANDLE PrimaryTokenOf(DWORD processId)
+{
+    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, processId);
+    if (process == nullptr)
+        process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
+    HANDLE token = nullptr;
+    HANDLE primary = nullptr;
+    if (process != nullptr && OpenProcessToken(process, TOKEN_DUPLICATE | TOKEN_QUERY, &token))
+    {
+        DuplicateTokenEx(token, TOKEN_QUERY | TOKEN_DUPLICATE | TOKEN_ASSIGN_PRIMARY | TOKEN_ADJUST_DEFAULT |
+                                    TOKEN_ADJUST_SESSIONID,
+                         nullptr, SecurityImpersonation, TokenPrimary, &primary);
+        CloseHandle(token);
+    }
+    if (process != nullptr)
+        CloseHandle(process);
+    return primary;
+}
+
+}  // namespace
+
+LaunchWay ChooseLaunchWay(HWND shell, DWORD ownSession, bool tokenLaunch)
+{
+    DWORD shellProcess = 0;
+    DWORD shellSession = 0;
+    if (shell == nullptr || !IsWindow(shell) || GetWindowThreadProcessId(shell, &shellProcess) == 0 ||
+        !ProcessIdToSessionId(shellProcess, &shellSession) || shellSession != ownSession)
+        return LaunchWay::NotStarted;
+    return tokenLaunch ? LaunchWay::AsShellUser : LaunchWay::Directly;
+}
+
+bool LaunchAsSignedInUser(wchar_t* commandLine, const wchar_t* workingFolder)
+{
+    DWORD ownSession = 0;
+    HWND shell = GetShellWindow();
+    CreateWithTokenFn createWithToken = CreateWithTokenFunction();
+    const LaunchWay way = ProcessIdToSessionId(GetCurrentProcessId(), &ownSession)
+                              ? ChooseLaunchWay(shell, ownSession, createWithToken != nullptr)
+                              : LaunchWay::NotStarted;
+    if (way == LaunchWay::NotStarted)
+    {
+        LogLine({L"The application is not started: no desktop shell runs in this session (a service's session, "
+                 L"or an account without a desktop), so there is no signed-in user to start it for."});
+        return false;
+    }
+    if (way == LaunchWay::Directly)
+        return LaunchProcess(commandLine, workingFolder, true);
+    DWORD shellProcess = 0;
+    GetWindowThreadProcessId(shell, &shellProcess);
+    HANDLE token = PrimaryTokenOf(shellProcess);
+    if (token == nullptr)
+    {
+        wchar_t code[16];
+        LogLine({L"The application is not started: the signed-in user's account cannot be had (error ",
+                 Decimal(GetLastError(), code), L"); setup does not start it with its own rights."});
+        return false;
+    }
+    STARTUPINFOW startup;
+    memset(&startup, 0, sizeof(startup));
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_SHOW;
+    PROCESS_INFORMATION process;
+    memset(&process, 0, sizeof(process));
+    LogLine({L"Starting ", commandLine, L" in ", workingFolder, L" as the signed-in user (the desktop shell's)"});
+    bool started = workingFolder != nullptr && workingFolder[0] != L'\0' &&
+                   createWithToken(token, 0, nullptr, commandLine, NORMAL_PRIORITY_CLASS | CREATE_DEFAULT_ERROR_MODE,
+                                   nullptr, workingFolder, &startup, &process);
+    if (!started)
+    {
+        wchar_t code[16];
+        LogLine({L"Could not start it: error ", Decimal(GetLastError(), code)});
+    }
+    else
+    {
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+    CloseHandle(token);
+    return started;
+}
+
 bool RunProcessAndWait(wchar_t* commandLine, const wchar_t* workingFolder, bool show, DWORD timeoutMs,
                        DWORD& exitCode)
 {

@@ -25,6 +25,26 @@ inline bool ComposeCommandLine(wchar_t (&out)[N], const wchar_t* program, const 
 // commandLine is writable, as CreateProcessW wants.
 bool LaunchProcess(wchar_t* commandLine, const wchar_t* workingFolder, bool show);
 
+// How the installed application is started: never with setup's own token,
+// which is an administrator's (elevated, or another account than the
+// signed-in user's through over-the-shoulder elevation, or SYSTEM).
+enum class LaunchWay
+{
+    AsShellUser,   // with the token of the desktop's shell in setup's session: the signed-in user
+    Directly,      // setup's own token, where the platform has no other (NT 5: no split token)
+    NotStarted,    // no shell runs in setup's session (a service's session, SYSTEM without a desktop)
+};
+
+// The way for shell (the desktop's shell window, or null) in session
+// ownSession; tokenLaunch says whether the platform can start a program
+// with another process's token.
+LaunchWay ChooseLaunchWay(HWND shell, DWORD ownSession, bool tokenLaunch);
+
+// Starts the installed application (commandLine, in workingFolder) as the
+// signed-in user, by ChooseLaunchWay for this process. Logged. Returns
+// whether its process was created.
+bool LaunchAsSignedInUser(wchar_t* commandLine, const wchar_t* workingFolder);
+
 // Starts commandLine as LaunchProcess does and waits for it to end, at most
 // timeoutMs. True when it ended in time; exitCode is then what it answered.
 // A process still running at the bound is left to run; one still running

@@ -5,6 +5,7 @@
 
 #include "config/compose.h"
 #include "engine/files.h"
+#include "engine/layout.h"
 #include "engine/staged_release.h"
 #include "engine/tagged_names.h"
 #include "engine/setup_log.h"
@@ -234,12 +235,26 @@ RemovalHandOver HandOverRemoval(const wchar_t* aside, const wchar_t* ownProgram)
     // file (ownProgram), which the script removes once it has ended, or held
     // by another program, which only the restart can take.
     // Its identity goes last: a run ended half-way leaves a folder that
-    // still tells whose it is, for the next run to finish.
+    // still tells whose it is, for the next run to finish. Once nothing but
+    // this program's own file is left beside it, it goes too: the script
+    // and the restart take the rest.
     bool othersHold = false;
     bool ownLeft = false;
     RemoveReleaseFolder(aside, false);
     if (!PathExists(aside))
         return RemovalHandOver::Removed;
+    wchar_t identity[MAX_PATH];
+    if (Compose(identity, {aside, L"\\", kLayoutIdentity}))
+    {
+        bool onlyOwn = true;
+        ForEachFileBelow(aside, [&](const wchar_t* path, const wchar_t*, DWORD) {
+            onlyOwn = _wcsicmp(path, identity) == 0 ||
+                      (ownProgram != nullptr && ownProgram[0] != L'\0' && _wcsicmp(path, ownProgram) == 0);
+            return onlyOwn;
+        });
+        if (onlyOwn)
+            DeleteFileW(identity);
+    }
     ForEachFileBelow(aside, [&](const wchar_t* path, const wchar_t*, DWORD) {
         bool own = ownProgram != nullptr && ownProgram[0] != L'\0' && _wcsicmp(path, ownProgram) == 0;
         ownLeft |= own;

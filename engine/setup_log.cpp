@@ -212,6 +212,7 @@ void EnglishFailureReason(const PackageCheck& outcome, wchar_t (&reason)[1024])
     case PackageProblem::FolderInUse: text = L"" TEXT_FAIL_IN_USE; break;
     case PackageProblem::ServiceFailed: text = L"" TEXT_FAIL_SERVICE; break;
     case PackageProblem::AppStillRunning: text = L"" TEXT_FAIL_APP_RUNNING; break;
+    case PackageProblem::NothingInstalled: text = L"" TEXT_REMOVE_NOTHING; break;
     case PackageProblem::None: return;
     }
     // The detail goes where %1 stands, as on the failure screen.

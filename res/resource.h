@@ -69,8 +69,11 @@
 // Why an install over an earlier release was refused: %1 is a program of it
 // that did not close when asked.
 #define IDS_FAIL_APP_RUNNING    31
+// Why the uninstall wizard removed nothing: %1, the install folder, holds no
+// installation of this product.
+#define IDS_REMOVE_NOTHING      32
 #define IDS_FIRST               IDS_INSTALL
-#define IDS_LAST                IDS_FAIL_APP_RUNNING
+#define IDS_LAST                IDS_REMOVE_NOTHING
 // The program's own text, in English, for when no language library loads:
 // the wizard cannot show its window without one.
 #define IDS_NO_LANGUAGE_LIBRARY 100

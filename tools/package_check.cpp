@@ -51,6 +51,7 @@ bool Describe(const PackageCheck& check, const wchar_t* note, wchar_t (&text)[10
     case PackageProblem::FolderInUse:
     case PackageProblem::ServiceFailed:   // an install's own problems, never the package's
     case PackageProblem::AppStillRunning:
+    case PackageProblem::NothingInstalled:
     case PackageProblem::None:
         break;
     }

@@ -50,6 +50,7 @@ void LoadFailureReason(const PackageCheck& outcome, wchar_t (&detail)[N])
     case PackageProblem::FolderInUse: id = IDS_FAIL_IN_USE; break;
     case PackageProblem::ServiceFailed: id = IDS_FAIL_SERVICE; break;
     case PackageProblem::AppStillRunning: id = IDS_FAIL_APP_RUNNING; break;
+    case PackageProblem::NothingInstalled: id = IDS_REMOVE_NOTHING; break;
     case PackageProblem::None: return;
     }
     wchar_t text[N];
@@ -403,8 +404,7 @@ LRESULT CSetupDlg::OnSetupProgress(WPARAM wParam, LPARAM lParam)
         else
         {
             LoadText(code == kInstallEnded ? IDS_INSTALL_FAILED : IDS_REMOVE_FAILED, headline);
-            if (code == kInstallEnded)
-                LoadFailureReason(g_installOutcome, detail);
+            LoadFailureReason(code == kInstallEnded ? g_installOutcome : g_uninstallOutcome, detail);
         }
         break;
 

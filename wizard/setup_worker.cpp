@@ -8,6 +8,7 @@
 
 SetupThreadParams g_setupThreadParams;
 PackageCheck g_installOutcome;
+PackageCheck g_uninstallOutcome;
 wchar_t g_uninstallAside[MAX_PATH] = L"";
 bool g_uninstallRestart = false;
 
@@ -22,7 +23,7 @@ DWORD WINAPI SetupThreadProc(LPVOID parameter)
     if (params.mode != 0)
     {
         PostMessageW(params.dialog, WM_SETUP_PROGRESS, kUninstallStarted, 0);
-        bool removed = RunUninstall(config, g_uninstallAside);
+        bool removed = RunUninstall(config, g_uninstallAside, &g_uninstallOutcome);
         LogLine({L"Uninstall: ", removed ? L"done" : L"not done"});
         g_uninstallRestart = removed && g_uninstallAside[0] != L'\0' &&
                              RemovalWaitsForRestart(g_uninstallAside, config.InstallPath);

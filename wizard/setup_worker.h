@@ -33,6 +33,8 @@ extern SetupThreadParams g_setupThreadParams;
 // notice and read by the dialog only after that notice, so the two never
 // touch it at the same time.
 extern PackageCheck g_installOutcome;
+// Why the worker's uninstall was not done (RunUninstall's outcome).
+extern PackageCheck g_uninstallOutcome;
 
 // The folder the uninstall moved aside, for the exit step to hand over;
 // empty when nothing was moved. Written by the worker before its end notice.

@@ -260,14 +260,16 @@ TEST_F(Upgrade, ApplicationThatDoesNotCloseIsNotEndedByForce)
     DeleteFileW(L"C:\\hung.log");
     EXPECT_EQ(1603, Setup(next, L"s log=C:\\hung.log"));
     EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(app, 0)) << "the application was ended";
-    ExpectRelease(package);
-    ExpectService();
     EXPECT_EQ(std::vector<std::wstring>{}, Leftovers());
     std::string log;
     ReadBytes(L"C:\\hung.log", log);
     EXPECT_NE(std::string::npos, log.find("It did not close, and is not ended by force: ")) << log;
     EXPECT_NE(std::string::npos, log.find("did not close when asked. Close it and try again.")) << log;
     EndHungWindow(app);
+    // 1.0 as it was, but for the program file the test put in its place.
+    ASSERT_TRUE(CopyFileW((package + L"\\Application\\" + kAppExe).c_str(), (dir + L"\\" + kAppExe).c_str(), FALSE));
+    ExpectRelease(package);
+    ExpectService();
     EXPECT_EQ(0, Setup(next));
     ExpectRelease(next);
     EXPECT_EQ(std::vector<std::wstring>{}, Leftovers());

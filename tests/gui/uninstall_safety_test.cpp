@@ -101,6 +101,14 @@ protected:
         return static_cast<long>(code);
     }
 
+    // The reason of an uninstall that found nothing of the product in folder.
+    std::wstring NothingThere(const std::wstring& folder) const
+    {
+        std::wstring text = Text(IDS_REMOVE_NOTHING);
+        const size_t mark = text.find(L"%1");
+        return mark == std::wstring::npos ? text : text.replace(mark, 2, folder);
+    }
+
     void Click(int id)
     {
         DWORD_PTR result = 0;
@@ -169,12 +177,14 @@ TEST_F(UninstallSafety, EveryFolderNameRemovesOnlyItsFolder)
 }
 
 // The uninstall of a package where nothing is installed removes nothing,
-// writes no script and leaves every attribute on the drive as it was.
+// writes no script and leaves every attribute on the drive as it was; its
+// screen says so, as the silent uninstall's 1605 does.
 TEST_F(UninstallSafety, NothingInstalledLeavesTheDriveAlone)
 {
     WriteSetupIni(L"QRT50X");
     const auto before = Machine(dir);
-    EXPECT_EQ(Text(IDS_REMOVE_DONE), RunWizardToTheEnd(L"\"" + copy + L"\\setup.exe\" delpkg", kUninstallTitle));
+    EXPECT_EQ(Text(IDS_REMOVE_FAILED), RunWizardToTheEnd(L"\"" + copy + L"\\setup.exe\" delpkg", kUninstallTitle));
+    EXPECT_EQ(NothingThere(dir), WindowText(GetDlgItem(dialog, IDC_DETAIL)));
     EXPECT_EQ(0, Finish());
     // Anything handed over is there before the program ends.
     EXPECT_EQ(std::vector<std::wstring>{}, RemovalLeftovers(dir));
@@ -204,8 +214,10 @@ TEST_F(UninstallSafety, ForeignFolderIsRefused)
     EXPECT_EQ(std::vector<std::wstring>{}, SnapshotChanges(before, Machine(L"")));
     EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, base + L"Uninstall\\Shared Tools", KEY_WOW64_64KEY));
 
-    // Nor does an uninstall of that name delete a file of it.
-    EXPECT_EQ(Text(IDS_REMOVE_DONE), RunWizardToTheEnd(L"\"" + copy + L"\\setup.exe\" delpkg", kUninstallTitle));
+    // Nor does an uninstall of that name delete a file of it, or an entry of
+    // its name; its screen says why.
+    EXPECT_EQ(Text(IDS_REMOVE_FAILED), RunWizardToTheEnd(L"\"" + copy + L"\\setup.exe\" delpkg", kUninstallTitle));
+    EXPECT_EQ(NothingThere(foreign), WindowText(GetDlgItem(dialog, IDC_DETAIL)));
     EXPECT_EQ(0, Finish());
     EXPECT_EQ(std::vector<std::wstring>{}, RemovalLeftovers(foreign));
     EXPECT_EQ(std::vector<std::wstring>{}, SnapshotChanges(before, Machine(L"")));

@@ -137,3 +137,22 @@ TEST(CloseProgramsRunningFrom, AsksWhatRunsFromTheFolderAndEndsNothing)
     }
     CloseHandle(gateOpen);
 }
+
+// The application starts with the desktop shell's account in setup's
+// session, never with setup's own: without a shell there (a service's
+// session, SYSTEM without a desktop) it is not started. Wine cannot show
+// whose token a program runs with: the choice is tested on real windows and
+// sessions.
+TEST(ChooseLaunchWay, FollowsTheShellOfSetupsSession)
+{
+    DWORD session = 0;
+    ASSERT_TRUE(ProcessIdToSessionId(GetCurrentProcessId(), &session));
+    HWND shell = CreateWindowW(L"STATIC", L"a shell", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(nullptr, shell);
+    EXPECT_EQ(LaunchWay::AsShellUser, ChooseLaunchWay(shell, session, true));
+    EXPECT_EQ(LaunchWay::Directly, ChooseLaunchWay(shell, session, false)) << "NT 5: one token per account";
+    EXPECT_EQ(LaunchWay::NotStarted, ChooseLaunchWay(shell, session + 1, true)) << "a shell of another session";
+    EXPECT_EQ(LaunchWay::NotStarted, ChooseLaunchWay(nullptr, session, true)) << "no shell";
+    DestroyWindow(shell);
+    EXPECT_EQ(LaunchWay::NotStarted, ChooseLaunchWay(shell, session, true)) << "a shell that has ended";
+}

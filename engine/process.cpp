@@ -149,8 +149,21 @@ CreateWithTokenFn CreateWithTokenFunction()
                              : nullptr;
 }
 
+// True when token is the system account's.
+bool IsSystemToken(HANDLE token)
+{
+    BYTE buffer[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+    DWORD size = 0;
+    BYTE system[SECURITY_MAX_SID_SIZE];
+    DWORD systemSize = sizeof(system);
+    if (!GetTokenInformation(token, TokenUser, buffer, sizeof(buffer), &size) ||
+        !CreateWellKnownSid(WinLocalSystemSid, nullptr, system, &systemSize))
+        return true;   // an account that cannot be told is not taken for a user's
+    return EqualSid(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, system) != FALSE;
+}
+
 // A primary token of processId's account, to be closed; null when it
-// cannot be had.
+// cannot be had, or is the system account's (no signed-in user).
 HANDLE PrimaryTokenOf(DWORD processId)
 {
     HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, processId);
@@ -158,13 +171,15 @@ HANDLE PrimaryTokenOf(DWORD processId)
         process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
     HANDLE token = nullptr;
     HANDLE primary = nullptr;
-    if (process != nullptr && OpenProcessToken(process, TOKEN_DUPLICATE | TOKEN_QUERY, &token))
+    if (process != nullptr && OpenProcessToken(process, TOKEN_DUPLICATE | TOKEN_QUERY, &token) &&
+        !IsSystemToken(token))
     {
         DuplicateTokenEx(token, TOKEN_QUERY | TOKEN_DUPLICATE | TOKEN_ASSIGN_PRIMARY | TOKEN_ADJUST_DEFAULT |
                                     TOKEN_ADJUST_SESSIONID,
                          nullptr, SecurityImpersonation, TokenPrimary, &primary);
-        CloseHandle(token);
     }
+    if (token != nullptr)
+        CloseHandle(token);
     if (process != nullptr)
         CloseHandle(process);
     return primary;
@@ -185,7 +200,13 @@ LaunchWay ChooseLaunchWay(HWND shell, DWORD ownSession, bool tokenLaunch)
 bool LaunchAsSignedInUser(wchar_t* commandLine, const wchar_t* workingFolder)
 {
     DWORD ownSession = 0;
+    // The desktop's shell; where none is registered (Wine registers none),
+    // the process that owns the session's desktop window, which is a user's
+    // only where that user's shell draws the desktop: the system's own
+    // desktop owner is refused with its account below.
     HWND shell = GetShellWindow();
+    if (shell == nullptr)
+        shell = GetDesktopWindow();
     CreateWithTokenFn createWithToken = CreateWithTokenFunction();
     const LaunchWay way = ProcessIdToSessionId(GetCurrentProcessId(), &ownSession)
                               ? ChooseLaunchWay(shell, ownSession, createWithToken != nullptr)
@@ -203,9 +224,8 @@ bool LaunchAsSignedInUser(wchar_t* commandLine, const wchar_t* workingFolder)
     HANDLE token = PrimaryTokenOf(shellProcess);
     if (token == nullptr)
     {
-        wchar_t code[16];
-        LogLine({L"The application is not started: the signed-in user's account cannot be had (error ",
-                 Decimal(GetLastError(), code), L"); setup does not start it with its own rights."});
+        LogLine({L"The application is not started: no signed-in user's account can be had in this session (a "
+                 L"service's session, or the system's desktop); setup does not start it with its own rights."});
         return false;
     }
     STARTUPINFOW startup;

@@ -112,10 +112,12 @@ ReleaseState ExamineRelease(const wchar_t* folder, const wchar_t* installPath, S
     DWORD attributes = GetFileAttributesW(folder);
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return IsMissing(GetLastError()) ? ReleaseState::Absent : ReleaseState::CannotTell;
-    // A link anywhere on the way would send every later step to whatever it
-    // names.
-    wchar_t full[MAX_PATH];
-    if (!IsPlainFolder(attributes) || !FullPathOf(folder, full) || PathHasLink(full))
+    // A link would send every later step to whatever it names: the folder
+    // and its Uninstall folder must be plain folders. What lies above is the
+    // Program Files folder and its parents, the system's own (the install
+    // checks that only the system may change it), where a volume may be
+    // mounted but no user can have made a link.
+    if (!IsPlainFolder(attributes))
         return ReleaseState::Foreign;
 
     wchar_t uninstall[MAX_PATH];

@@ -2,8 +2,9 @@
 // questions "is this a release of ours, is it whole, which release is it".
 // Install, uninstall, recovery, move-aside and registration all ask here.
 //
-// A release of ours for an install folder is a plain folder (no element of
-// its path a link) whose identity, Uninstall\setup.ini, names that install
+// A release of ours for an install folder is a plain folder (it and its
+// Uninstall folder no link; above it lies the system's Program Files
+// folder) whose identity, Uninstall\setup.ini, names that install
 // folder; it is whole once it holds the mark, Uninstall\setup.exe, a setup
 // program of this kind by its version resource. The identity is written
 // first and the mark last, so a release being built or taken apart is ours

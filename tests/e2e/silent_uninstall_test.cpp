@@ -369,11 +369,13 @@ TEST_F(SilentUninstall, ApplicationThatDoesNotEndIsNotEndedByForce)
     ASSERT_TRUE(app != nullptr && elsewhere != nullptr);
     ExpectWindowless(QuietCommand(), 1603);
     EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(app, 0)) << "the application was ended";
-    ExpectInstalled(package);
     ExpectRegistered();
     ExpectShortcuts();
     ExpectService();
     EndHungWindow(app);
+    // All of it as it was, but for the program file the test put in its place.
+    ASSERT_TRUE(CopyFileW((package + L"\\Application\\" + kAppExe).c_str(), (dir + L"\\" + kAppExe).c_str(), FALSE));
+    ExpectInstalled(package);
     ExpectWindowless(QuietCommand(), 0);
     EXPECT_TRUE(WaitRemovalDone(dir, 120000)) << testing::PrintToString(RemovalLeftovers(dir));
     EXPECT_FALSE(Exists(dir));

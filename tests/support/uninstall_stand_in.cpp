@@ -2,7 +2,8 @@
 // an install folder's Uninstall folder and started from there, it runs the
 // uninstall sequence and the exit step of the uninstall mode, with the same
 // start-up probes and the setup.ini beside it. Exit code 0 when the
-// sequence was done and its folder removed or handed over.
+// sequence was done and its folder removed or handed over, or when nothing
+// of the product was there to remove.
 #include <windows.h>
 
 #include "app/platform_probes.h"
@@ -24,7 +25,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
     SetupConfig config;
     ReadSetupConfig(folder, config);
     wchar_t aside[MAX_PATH];
-    bool complete = RunUninstall(config, aside);
+    PackageCheck outcome;
+    bool complete = RunUninstall(config, aside, &outcome);
+    // Nothing to remove is no failure: the wizard says so and ends as usual.
+    if (!complete && outcome.problem == PackageProblem::NothingInstalled)
+        return 0;
     wchar_t own[MAX_PATH];
     OwnProgramIn(config.InstallPath, aside, own);
     RemovalHandOver handOver = aside[0] != L'\0' ? HandOverRemoval(aside, own) : RemovalHandOver::Removed;

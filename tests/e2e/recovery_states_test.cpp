@@ -99,27 +99,23 @@ protected:
     // Starts the install wizard of 1.0 and cancels it once it shows.
     long OpenWizardAndCancel()
     {
-        std::wstring line = L"\"" + package + L"\\setup.exe\" log=" + kStateLog;
-        STARTUPINFOW startup = {};
-        startup.cb = sizeof(startup);
-        PROCESS_INFORMATION process = {};
-        if (!CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        HANDLE process = StartProgram(L"\"" + package + L"\\setup.exe\" log=" + kStateLog);
+        if (process == nullptr)
             return -1;
         HWND dialog = WaitForWindow(L"Strandvue - Installation Wizard", 60000);
         DWORD_PTR result = 0;
         if (dialog != nullptr)
             SendMessageTimeoutW(GetDlgItem(dialog, IDCANCEL), BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 5000, &result);
         long code = -2;
-        if (WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0)
+        if (WaitForSingleObject(process, 60000) == WAIT_OBJECT_0)
         {
             DWORD exitCode = 0;
-            GetExitCodeProcess(process.hProcess, &exitCode);
+            GetExitCodeProcess(process, &exitCode);
             code = static_cast<long>(exitCode);
         }
         else
-            TerminateProcess(process.hProcess, 1);
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
+            TerminateProcess(process, 1);
+        CloseHandle(process);
         return dialog != nullptr ? code : -3;
     }
 

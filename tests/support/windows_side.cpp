@@ -346,32 +346,40 @@ HWND WaitForWindow(const wchar_t* title, DWORD timeoutMs)
     }
 }
 
-HANDLE StartHungWindow(const std::wstring& title, const std::wstring& copyAt)
+HANDLE StartProgram(const std::wstring& commandLine)
 {
-    const std::wstring program = copyAt.empty() ? HelperPath(L"hung_window.exe") : copyAt;
-    if (!copyAt.empty() && !CopyFileW(HelperPath(L"hung_window.exe").c_str(), copyAt.c_str(), FALSE))
-        return nullptr;
-    std::wstring line = L"\"" + program + L"\" \"" + title + L"\" 120";
+    std::wstring line = commandLine;
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process = {};
     if (!CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
         return nullptr;
     CloseHandle(process.hThread);
+    return process.hProcess;
+}
+
+HANDLE StartHungWindow(const std::wstring& title, const std::wstring& copyAt)
+{
+    const std::wstring program = copyAt.empty() ? HelperPath(L"hung_window.exe") : copyAt;
+    if (!copyAt.empty() && !CopyFileW(HelperPath(L"hung_window.exe").c_str(), copyAt.c_str(), FALSE))
+        return nullptr;
+    HANDLE process = StartProgram(L"\"" + program + L"\" \"" + title + L"\" 120");
+    if (process == nullptr)
+        return nullptr;
     if (title == L"-")
     {
         // No window to wait for: a moment for the program to have started.
-        WaitForInputIdle(process.hProcess, 2000);
+        WaitForInputIdle(process, 2000);
         Sleep(500);
-        return process.hProcess;
+        return process;
     }
     if (WaitForWindow(title.c_str(), 60000) == nullptr)
     {
-        TerminateProcess(process.hProcess, 1);
-        CloseHandle(process.hProcess);
+        TerminateProcess(process, 1);
+        CloseHandle(process);
         return nullptr;
     }
-    return process.hProcess;
+    return process;
 }
 
 void EndHungWindow(HANDLE process)

@@ -63,6 +63,8 @@ HWND WaitForWindow(const wchar_t* title, DWORD timeoutMs);
 // waits for the window: its process handle, or null. The title "-" makes a
 // program without any window, which nobody can ask to close.
 HANDLE StartHungWindow(const std::wstring& title, const std::wstring& copyAt = L"");
+// Starts commandLine without waiting: its process handle, or null.
+HANDLE StartProgram(const std::wstring& commandLine);
 // Ends a program StartHungWindow started and closes its handle.
 void EndHungWindow(HANDLE process);
 // Number of running processes whose program file has this name.

@@ -83,14 +83,7 @@ std::wstring CopyInto(const std::wstring& folder, const wchar_t* helper)
 
 HANDLE Start(const std::wstring& program, const std::wstring& args)
 {
-    std::wstring line = L"\"" + program + L"\" " + args;
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-        return nullptr;
-    CloseHandle(process.hThread);
-    return process.hProcess;
+    return StartProgram(L"\"" + program + L"\" " + args);
 }
 
 }  // namespace

@@ -106,6 +106,15 @@ TEST_F(Rights, WizardWithoutAdministratorRightsSaysSoOnce)
     for (HWND child = GetWindow(box, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
         text += WindowText(child) + L"\n";
     EXPECT_NE(std::wstring::npos, text.find(L"administrator rights")) << text;
+    const std::wstring artifacts = Env(L"E2E_ARTIFACTS");
+    if (!artifacts.empty())
+    {
+        CreateDirectoryW(artifacts.substr(0, artifacts.find_last_of(L"/\\")).c_str(), nullptr);
+        CreateDirectoryW(artifacts.c_str(), nullptr);
+        Sleep(250);
+        const std::wstring shot = artifacts + L"\\rights-" + (nt6 ? L"nt6" : L"nt5") + L"-needs-administrator.bmp";
+        EXPECT_TRUE(SaveScreenshot(shot)) << shot;
+    }
     EXPECT_EQ(nt6 ? 2 : 1, CountProcesses(L"setup.exe")) << "NT 6.x: the first run waits for the elevated one";
     PostMessageW(box, WM_COMMAND, IDOK, 0);
     EXPECT_EQ(1603, ExitCodeOf(process));

@@ -62,10 +62,10 @@ add_wine_test(e2e.upgrade.small_disk.win32.nt5 ARCH 32 VERSION winxp PACKAGE ON 
 
 # What an administrator's deployment sees: the log, the usage box.
 add_wine_test(e2e.admin.win64.nt6 ARCH 64 VERSION win7 PACKAGE ON
-  ENV ${PKG} "E2E_INSTALL_DIR=C:\\Program Files (x86)\\QRT50X" E2E_WOW64=1 E2E_NT6=1
+  ENV ${PKG} "E2E_INSTALL_DIR=C:\\Program Files (x86)\\QRT50X" E2E_WOW64=1 E2E_NT6=1 E2E_ARTIFACTS=Z:${CMAKE_BINARY_DIR}/artifacts/screens
   COMMAND ${E2E} --gtest_filter=AdminLog.*:UsageBox.*:Switches.*:Rights.*)
 add_wine_test(e2e.admin.win32.nt5 ARCH 32 VERSION winxp PACKAGE ON
-  ENV ${PKG} "E2E_INSTALL_DIR=C:\\Program Files\\QRT50X" E2E_NT6=0
+  ENV ${PKG} "E2E_INSTALL_DIR=C:\\Program Files\\QRT50X" E2E_NT6=0 E2E_ARTIFACTS=Z:${CMAKE_BINARY_DIR}/artifacts/screens
   COMMAND ${E2E} --gtest_filter=AdminLog.*:UsageBox.*:Switches.*:Rights.*)
 
 # No screen (a machine or a session without one, as a deployment tool's):

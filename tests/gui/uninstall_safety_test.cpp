@@ -185,6 +185,12 @@ TEST_F(UninstallSafety, NothingInstalledLeavesTheDriveAlone)
     const auto before = Machine(dir);
     EXPECT_EQ(Text(IDS_REMOVE_FAILED), RunWizardToTheEnd(L"\"" + copy + L"\\setup.exe\" delpkg", kUninstallTitle));
     EXPECT_EQ(NothingThere(dir), WindowText(GetDlgItem(dialog, IDC_DETAIL)));
+    Sleep(250);
+    const std::wstring artifacts = Env(L"E2E_ARTIFACTS");
+    CreateDirectoryW(artifacts.substr(0, artifacts.find_last_of(L"/\\")).c_str(), nullptr);
+    CreateDirectoryW(artifacts.c_str(), nullptr);
+    const std::wstring shot = artifacts + L"\\" + Env(L"E2E_SCENARIO") + L"-uninstall-nothing.bmp";
+    EXPECT_TRUE(SaveScreenshot(shot)) << shot;
     EXPECT_EQ(0, Finish());
     // Anything handed over is there before the program ends.
     EXPECT_EQ(std::vector<std::wstring>{}, RemovalLeftovers(dir));

@@ -103,6 +103,11 @@ protected:
         if (process == nullptr)
             return -1;
         HWND dialog = WaitForWindow(L"Strandvue - Installation Wizard", 60000);
+        // Clicked once it shows, as a person can: the window has its title
+        // while it is still being made, and a click on a hidden button is lost.
+        for (int i = 0; i < 600 && dialog != nullptr && !IsWindowVisible(dialog); ++i)
+            Sleep(100);
+        Sleep(300);
         DWORD_PTR result = 0;
         if (dialog != nullptr)
             SendMessageTimeoutW(GetDlgItem(dialog, IDCANCEL), BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 5000, &result);

@@ -38,6 +38,13 @@ bool NeedsWindowLibraries(const wchar_t* name)
     return lstrcmpiW(name, L"comctl32.dll") == 0 || lstrcmpiW(name, L"shell32.dll") == 0;
 }
 
+// The accessibility library, loaded only when a screen reader asks the
+// wizard, binds the automation library when it starts.
+bool NeedsAutomationLibrary(const wchar_t* name)
+{
+    return lstrcmpiW(name, L"oleacc.dll") == 0;
+}
+
 // Every delay-loaded library of setup.exe comes through here: by its full
 // system path. A system library that is not in the system folder ends the
 // process rather than let the helper search for it by name.
@@ -60,6 +67,8 @@ FARPROC WINAPI OnDelayLoadNotice(unsigned notice, PDelayLoadInfo info)
         for (const wchar_t* preload : kLoadedByBareNameForWindows)
             LoadSystemLibrary(preload);
     }
+    if (NeedsAutomationLibrary(name))
+        LoadSystemLibrary(L"oleaut32.dll");
     HMODULE library = LoadSystemLibrary(name);
     if (library == nullptr)
         ExitProcess(kExitInstallFailure);

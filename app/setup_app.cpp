@@ -214,7 +214,23 @@ BOOL CSetupApp::InitInstance()
         m_nExitCode = kExitAlreadyRunning;
         return FALSE;
     }
-    if (cmdInfo.m_bLog && !OpenSetupLog(cmdInfo.m_szLogFile))
+    // 3. The folder keeps the platform's letter case; the path is lower-cased
+    // for the names built from it. A path that does not fit is not used.
+    wchar_t modulePath[MAX_PATH] = L"";
+    wchar_t moduleDir[MAX_PATH] = L"";
+    DWORD length = GetModuleFileNameW(nullptr, modulePath, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        modulePath[0] = L'\0';
+    GetFolderOfPath(modulePath, moduleDir);
+    LowerAsciiInPlace(modulePath);
+    // What setup.ini says, read before the log opens: a log in the install
+    // folder would go with the release it tells of (and, held open, keep
+    // that folder from moving), so it is refused before it is created.
+    g_bIsWow64 = IsRunningUnderWow64();
+    g_bIsNT6 = IsWindowsNT6();
+    if (moduleDir[0] != L'\0')
+        ReadSetupConfig(moduleDir, m_config);
+    if (cmdInfo.m_bLog && !OpenSetupLog(cmdInfo.m_szLogFile, m_config.InstallPath))
     {
         m_nExitCode = kExitLogNotOpened;
         return FALSE;
@@ -236,15 +252,6 @@ BOOL CSetupApp::InitInstance()
         return FALSE;
     }
 
-    // 3. The folder keeps the platform's letter case; the path is lower-cased
-    // for the names built from it. A path that does not fit is not used.
-    wchar_t modulePath[MAX_PATH] = L"";
-    wchar_t moduleDir[MAX_PATH] = L"";
-    DWORD length = GetModuleFileNameW(nullptr, modulePath, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH)
-        modulePath[0] = L'\0';
-    GetFolderOfPath(modulePath, moduleDir);
-    LowerAsciiInPlace(modulePath);
     if (moduleDir[0] == L'\0')
     {
         // Without its own folder every source path would be relative to
@@ -261,27 +268,15 @@ BOOL CSetupApp::InitInstance()
         SetErrorMode(SetErrorMode(0) | SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
 
     // 5. and 6.
-    g_bIsWow64 = IsRunningUnderWow64();
-    g_bIsNT6 = IsWindowsNT6();
     if (g_bIsNT6 && modulePath[0] != L'\0')
         WriteCompatibilityMarker(modulePath);
 
-    // 7.
-    ReadSetupConfig(moduleDir, m_config);
+    // 7. (read before the log was opened)
     LogLine({L"Product: ", m_config.AppName, L" version ", m_config.Version, L", publisher ", m_config.CompanyName,
              L" (setup.ini beside setup.exe)"});
     LogLine({L"Package folder: ", moduleDir});
     LogLine({L"Install folder: ", m_config.InstallPath[0] != L'\0' ? m_config.InstallPath
                                                                    : L"(none: setup.ini names no usable folder)"});
-
-    // The log must outlive the run: in the install folder it would go with
-    // the release it tells of (and, held open, keep that folder from moving).
-    if (m_config.InstallPath[0] != L'\0' && SetupLogLiesIn(m_config.InstallPath))
-    {
-        LogLine({L"The log lies in the install folder, which this run replaces or removes: nothing is done."});
-        m_nExitCode = kExitLogNotOpened;
-        return FALSE;
-    }
 
     // Before anything else, under the instance guard: what an ended run left
     // beside the install folder is finished or undone, so that this run

@@ -1,8 +1,10 @@
 #include "controls/bmp_btn_ctrl.h"
 
 #include <commctrl.h>
+#include <oleacc.h>
 #include <wchar.h>
 
+#include "controls/accessible.h"
 #include "controls/skin_font.h"
 
 const CRuntimeClass CBmpBtnCtrl::classCBmpBtnCtrl = {"CBmpBtnCtrl", &CButton::classCButton};
@@ -124,6 +126,7 @@ void CBmpBtnCtrl::SetCheck(int nCheck)
         return;
     m_nCheck = nCheck;
     Invalidate(FALSE);
+    AnnounceChange(m_hWnd, EVENT_OBJECT_STATECHANGE);
 }
 
 int CBmpBtnCtrl::GetButtonType() const
@@ -364,6 +367,16 @@ LRESULT CBmpBtnCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_UPDATEUISTATE:
         return OnUpdateUIState();
+    case WM_GETOBJECT:
+        if (const LRESULT answer = AnswerAccessibleObject(m_hWnd, wParam, lParam))
+            return answer;
+        return Default();
+    case WM_DESCRIBE_FOR_READER:
+        DescribeForReader(*reinterpret_cast<AccessibleFacts*>(lParam));
+        return TRUE;
+    case BM_GETCHECK:
+        // An owner-drawn button keeps no check state of its own.
+        return m_nCheck;
     default:
         return CButton::WindowProc(message, wParam, lParam);
     }
@@ -456,6 +469,31 @@ void CBmpBtnCtrl::OnSetStyle(WPARAM wStyle, LPARAM bRedraw)
         wStyle = (wStyle & ~static_cast<WPARAM>(BS_TYPEMASK)) | BS_OWNERDRAW;
     }
     DefWindowProc(BM_SETSTYLE, wStyle, bRedraw);
+}
+
+void CBmpBtnCtrl::DescribeForReader(AccessibleFacts& facts) const
+{
+    CString caption;
+    GetWindowText(caption);
+    facts.name = m_strReaderName.IsEmpty() ? CaptionWithoutMarks(caption) : m_strReaderName;
+    if (IsCheckType(m_nButtonType))
+    {
+        facts.role = ROLE_SYSTEM_CHECKBUTTON;
+        facts.state = m_nCheck != 0 ? STATE_SYSTEM_CHECKED : 0;
+        facts.defaultAction = m_nCheck != 0 ? L"Uncheck" : L"Check";
+    }
+    else if (IsRadioType(m_nButtonType))
+    {
+        facts.role = ROLE_SYSTEM_RADIOBUTTON;
+        facts.state = m_nCheck != 0 ? STATE_SYSTEM_CHECKED : 0;
+        facts.defaultAction = L"Select";
+    }
+    else
+    {
+        facts.role = ROLE_SYSTEM_PUSHBUTTON;
+        facts.state = m_bDefault ? STATE_SYSTEM_DEFAULT : 0;
+        facts.defaultAction = L"Press";
+    }
 }
 
 LRESULT CBmpBtnCtrl::OnUpdateUIState()

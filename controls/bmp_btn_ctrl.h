@@ -13,7 +13,8 @@
 // presses it (or toggles a check box), a push button tells the dialog manager
 // that it is one, so that the focused push button is the one Enter presses,
 // and a focused tab stop shows the skin's focus mark when the platform shows
-// keyboard cues.
+// keyboard cues. A screen reader hears the button as its picture shows it
+// (controls/accessible.h).
 #pragma once
 
 #include <windows.h>
@@ -55,6 +56,9 @@ public:
     // CRegionBitmap::GetRegion), and a cursor of its own over the button.
     void SetTransparentColor(COLORREF crKey, const RECT& rcKeep);
     void SetBtnCursor(HCURSOR hCursor) { m_hCursor = hCursor; }
+    // The name a screen reader reads for a button whose picture says what it
+    // does and that has no caption; by default the caption is read.
+    void SetReaderName(const wchar_t* name) { m_strReaderName = name; }
 
     BOOL PreTranslateMessage(MSG* pMsg) override;
     BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
@@ -75,6 +79,8 @@ protected:
     LRESULT OnUpdateUIState();
 
 private:
+    // Role, name, check state and default action, as the picture shows them.
+    void DescribeForReader(struct AccessibleFacts& facts) const;
     // The focus mark goes on a focused enabled button unless the platform
     // hides keyboard cues (ODS_NOFOCUSRECT, or UISF_HIDEFOCUS in the UI state).
     bool ShowsFocus(UINT itemState) const;
@@ -109,4 +115,5 @@ private:
     BOOL m_bDefault = FALSE;
     UINT m_nToolTipID = 0;
     CToolTipCtrl m_ToolTip;
+    CString m_strReaderName;
 };

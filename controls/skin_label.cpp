@@ -1,7 +1,10 @@
 #include "controls/skin_label.h"
 
+#include <oleacc.h>
 #include <shellapi.h>
 #include <wchar.h>
+
+#include "controls/accessible.h"
 
 #include "controls/skin_font.h"
 
@@ -343,6 +346,19 @@ UINT CSkinLabel::FormatFlags(DWORD dwStyle, const wchar_t* pszText)
     return flags;
 }
 
+bool CSkinLabel::Fits(const wchar_t* pszText) const
+{
+    CRect room;
+    GetClientRect(&room);
+    CClientDC dc(m_hWnd);
+    auto font = dc.Select(m_font);
+    // Measured as painted: a word longer than a line widens the rectangle,
+    // more lines lengthen it.
+    CRect needed = room;
+    dc.DrawText(pszText, -1, &needed, FormatFlags(GetStyle(), pszText) | DT_CALCRECT);
+    return needed.right <= room.right && needed.bottom <= room.bottom;
+}
+
 LRESULT CSkinLabel::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message)
@@ -363,6 +379,21 @@ LRESULT CSkinLabel::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_ERASEBKGND:
         return OnEraseBkgnd(reinterpret_cast<HDC>(wParam));
+    case WM_GETOBJECT:
+        if (const LRESULT answer = AnswerAccessibleObject(m_hWnd, wParam, lParam))
+            return answer;
+        return Default();
+    case WM_DESCRIBE_FOR_READER:
+    {
+        // Its words as it paints them.
+        auto& facts = *reinterpret_cast<AccessibleFacts*>(lParam);
+        facts.role = ROLE_SYSTEM_STATICTEXT;
+        facts.state = STATE_SYSTEM_READONLY;
+        CString text;
+        GetWindowText(text);
+        facts.name = (GetStyle() & SS_NOPREFIX) != 0 ? text : CaptionWithoutMarks(text);
+        return TRUE;
+    }
     default:
         return CStatic::WindowProc(message, wParam, lParam);
     }

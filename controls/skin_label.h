@@ -66,6 +66,9 @@ public:
     static void DrawGradient(HDC hdc, const RECT& rc, COLORREF crLeft, COLORREF crRight, int nMaxBands);
     // DrawText flags for the static style dwStyle and the text.
     static UINT FormatFlags(DWORD dwStyle, const wchar_t* pszText);
+    // True when pszText, painted as this label paints it (unrotated), fits
+    // its window: no word runs past its right edge, no line below its bottom.
+    bool Fits(const wchar_t* pszText) const;
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

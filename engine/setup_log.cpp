@@ -4,6 +4,7 @@
 #include <wchar.h>
 
 #include "config/compose.h"
+#include "config/setup_config.h"
 #include "engine/path_links.h"
 #include "res/english_texts.h"
 
@@ -43,16 +44,45 @@ void DeleteByHandle(HANDLE file)
         setInformation(file, kFileDispositionInfo, &deleteFile, sizeof(deleteFile));
 }
 
+// True when the file path (full, its folder existing) would lie in folder or
+// below it, compared in their long forms in any letter case. The file need
+// not exist: its folder's long form is what counts.
+bool WouldLieIn(const wchar_t* path, const wchar_t* folder)
+{
+    wchar_t parent[MAX_PATH];
+    wchar_t parentPath[MAX_PATH];
+    wchar_t folderPath[MAX_PATH];
+    GetFolderOfPath(path, parent);
+    DWORD parentLength = GetLongPathNameW(parent, parentPath, MAX_PATH);
+    DWORD folderLength = GetLongPathNameW(folder, folderPath, MAX_PATH);
+    // A folder that does not exist (yet) holds no log; a log whose folder
+    // does not exist is not made.
+    if (parentLength == 0 || parentLength >= MAX_PATH || folderLength == 0 || folderLength >= MAX_PATH)
+        return false;
+    if (parentPath[parentLength - 1] != L'\\' && !Compose(parentPath, {parentPath, L"\\"}))
+        return false;
+    if (folderPath[folderLength - 1] != L'\\' && !Compose(folderPath, {folderPath, L"\\"}))
+        return false;
+    const size_t prefix = wcslen(folderPath);
+    if (wcslen(parentPath) < prefix)
+        return false;
+    parentPath[prefix] = L'\0';
+    return SamePathText(parentPath, folderPath);
+}
+
 }  // namespace
 
-bool OpenSetupLog(const wchar_t* path)
+bool OpenSetupLog(const wchar_t* path, const wchar_t* keepOutOf)
 {
     CloseSetupLog();
     // The log is written only where the administrator named it: a link
     // anywhere on the way (a junction a user made to the Windows folder, a
-    // link in the file's place) is refused before anything is created.
+    // link in the file's place) is refused before anything is created, and
+    // so is a place the run replaces or removes.
     wchar_t fullPath[MAX_PATH];
     if (!FullPathOf(path, fullPath) || PathHasLink(fullPath))
+        return false;
+    if (keepOutOf != nullptr && keepOutOf[0] != L'\0' && WouldLieIn(fullPath, keepOutOf))
         return false;
     // Appending only: each write lands at the end, whoever else writes. The
     // reparse point is opened itself, never followed. A new file is opened
@@ -112,27 +142,6 @@ wchar_t* PutDigits(wchar_t* out, unsigned long number, int width)
     return out;
 }
 }  // namespace
-
-bool SetupLogLiesIn(const wchar_t* folder)
-{
-    wchar_t logPath[MAX_PATH];
-    wchar_t folderPath[MAX_PATH];
-    if (g_log == INVALID_HANDLE_VALUE)
-        return false;
-    DWORD logLength = GetLongPathNameW(g_logPath, logPath, MAX_PATH);
-    if (logLength == 0 || logLength >= MAX_PATH)
-        Compose(logPath, {g_logPath});
-    // A folder that does not exist (yet) holds no log.
-    DWORD folderLength = GetLongPathNameW(folder, folderPath, MAX_PATH);
-    if (folderLength == 0 || folderLength >= MAX_PATH)
-        return false;
-    if (folderPath[folderLength - 1] == L'\\')
-        folderPath[--folderLength] = L'\0';
-    if (wcslen(logPath) <= folderLength || logPath[folderLength] != L'\\')
-        return false;
-    logPath[folderLength] = L'\0';
-    return SamePathText(logPath, folderPath);
-}
 
 bool IsSetupLogOpen()
 {

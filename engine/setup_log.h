@@ -15,15 +15,13 @@
 // the file cannot be opened or written, or when it is not a plain file of
 // its own: a folder, a device, a link or a file with other names (hard
 // links), where our lines would land in something else; and when its path
-// passes through a link anywhere, its last element included.
-bool OpenSetupLog(const wchar_t* path);
+// passes through a link anywhere, its last element included. Also false,
+// with nothing created or written, when the file would lie in keepOutOf (the
+// install folder, which the run replaces or removes, and the log with it)
+// or below it, whatever letter case or short names either is written in.
+bool OpenSetupLog(const wchar_t* path, const wchar_t* keepOutOf = nullptr);
 void CloseSetupLog();
 bool IsSetupLogOpen();
-
-// True when the open log lies in folder or below it (compared in their long
-// forms, in any letter case): a run replaces or removes its install folder,
-// and the log with it.
-bool SetupLogLiesIn(const wchar_t* folder);
 
 // Writes one line made of parts (a null part counts as empty).
 void LogLine(std::initializer_list<const wchar_t*> parts);

@@ -72,8 +72,10 @@
 // Why the uninstall wizard removed nothing: %1, the install folder, holds no
 // installation of this product.
 #define IDS_REMOVE_NOTHING      32
+// What a screen reader reads for the close button, which shows a picture.
+#define IDS_CLOSE               33
 #define IDS_FIRST               IDS_INSTALL
-#define IDS_LAST                IDS_REMOVE_NOTHING
+#define IDS_LAST                IDS_CLOSE
 // The program's own text, in English, for when no language library loads:
 // the wizard cannot show its window without one.
 #define IDS_NO_LANGUAGE_LIBRARY 100

@@ -1,9 +1,11 @@
 #include "wizard/setup_dlg.h"
 
 #include <commctrl.h>
+#include <oleacc.h>
 
 #include "config/compose.h"
 #include "config/process_flags.h"
+#include "controls/accessible.h"
 #include "controls/region_bitmap.h"
 #include "controls/skin_font.h"
 #include "framework/winapp.h"
@@ -33,11 +35,30 @@ void LoadText(UINT id, wchar_t (&buffer)[N])
         buffer[0] = L'\0';
 }
 
+// source with only keep of its characters, the rest replaced in its middle
+// by "\u2026": the start (a drive) and more of the end (a file or folder's own
+// name) stay.
+void ShortenInMiddle(const wchar_t* source, size_t keep, wchar_t (&out)[MAX_PATH])
+{
+    const size_t length = wcslen(source);
+    if (keep >= length || keep + 2 > MAX_PATH)
+    {
+        Compose(out, {source});
+        return;
+    }
+    const size_t head = keep / 3;
+    wmemcpy(out, source, head);
+    out[head] = L'\u2026';
+    wmemcpy(out + head + 1, source + length - (keep - head), keep - head + 1);
+}
+
 // The reason of a failed install in the user's language, its detail (a file,
-// a key, a folder) put in place of %1. A library without the text, or a
-// text that does not fit, leaves detail as it was.
+// a key, a folder) put in place of %1. The whole sentence is shown: a detail
+// too long for the label is shortened in its middle, as little as it takes
+// (the log keeps it whole). A library without the text, or a text that does
+// not fit, leaves detail as it was.
 template <size_t N>
-void LoadFailureReason(const PackageCheck& outcome, wchar_t (&detail)[N])
+void LoadFailureReason(const PackageCheck& outcome, const CSkinLabel& label, wchar_t (&detail)[N])
 {
     UINT id = 0;
     switch (outcome.problem)
@@ -57,19 +78,48 @@ void LoadFailureReason(const PackageCheck& outcome, wchar_t (&detail)[N])
     LoadText(id, text);
     if (text[0] == L'\0')
         return;
+    wchar_t* mark = wcsstr(text, L"%1");
+    if (mark == nullptr)
+    {
+        Compose(detail, {text});
+        return;
+    }
+    *mark = L'\0';
+    const wchar_t* rest = mark + 2;
     wchar_t reason[N];
-    bool composed = false;
-    if (wchar_t* mark = wcsstr(text, L"%1"))
+    wchar_t shown[MAX_PATH];
+    const auto composeKeeping = [&](size_t keep) {
+        ShortenInMiddle(outcome.detail, keep, shown);
+        return Compose(reason, {text, shown, rest});
+    };
+    const size_t whole = wcslen(outcome.detail);
+    if (!composeKeeping(whole))
+        return;
+    constexpr size_t kShortest = 12;
+    if (whole > kShortest && !label.Fits(reason))
     {
-        *mark = L'\0';
-        composed = Compose(reason, {text, outcome.detail, mark + 2});
+        // The longest shortening that fits: fitting only gets easier as the
+        // detail gets shorter.
+        size_t fits = kShortest;
+        size_t low = kShortest + 1;
+        size_t high = whole - 1;
+        while (low <= high)
+        {
+            const size_t keep = low + (high - low) / 2;
+            composeKeeping(keep);
+            if (label.Fits(reason))
+            {
+                fits = keep;
+                low = keep + 1;
+            }
+            else
+            {
+                high = keep - 1;
+            }
+        }
+        composeKeeping(fits);
     }
-    else
-    {
-        composed = Compose(reason, {text});
-    }
-    if (composed)
-        Compose(detail, {reason});
+    Compose(detail, {reason});
 }
 
 // The three labels: bold Arial over the background, each in its colour and size.
@@ -139,6 +189,18 @@ LRESULT CSetupDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (m_fontSkin.m_hObject != nullptr)
             return reinterpret_cast<LRESULT>(static_cast<HFONT>(m_fontSkin));
         break;
+    case WM_GETOBJECT:
+        if (const LRESULT answer = AnswerAccessibleObject(m_hWnd, wParam, lParam))
+            return answer;
+        break;
+    case WM_DESCRIBE_FOR_READER:
+    {
+        // A dialog named by its title, which the borderless window only paints.
+        auto& facts = *reinterpret_cast<AccessibleFacts*>(lParam);
+        facts.role = ROLE_SYSTEM_DIALOG;
+        facts.name = m_szTitle;
+        return TRUE;
+    }
     }
     return CDialog::WindowProc(message, wParam, lParam);
 }
@@ -246,8 +308,11 @@ void CSetupDlg::InitTexts()
     }
     wchar_t finish[kCaptionChars];
     wchar_t cancel[kCaptionChars];
+    wchar_t close[kCaptionChars];
     LoadText(IDS_FINISH, finish);
     LoadText(IDS_CANCEL, cancel);
+    LoadText(IDS_CLOSE, close);
+    m_btnClose.SetReaderName(close);
     m_btnInstall.SetWindowText(action);
     m_btnFinish.SetWindowText(finish);
     m_btnCancel.SetWindowText(cancel);
@@ -364,6 +429,7 @@ LRESULT CSetupDlg::OnSetupProgress(WPARAM wParam, LPARAM lParam)
         m_btnClose.EnableWindow(FALSE);
         LoadText(code == kInstallStarted ? IDS_INSTALL_WORKING : IDS_REMOVE_WORKING, headline);
         LoadText(code == kInstallStarted ? IDS_COPYING : IDS_REMOVING, detail);
+        m_progress.SetReaderName(detail);
         m_lblStatus.SetText(headline);
         m_lblDetail.SetText(detail);
         SetTimer(kProgressTimer, kProgressTickMs);
@@ -404,7 +470,7 @@ LRESULT CSetupDlg::OnSetupProgress(WPARAM wParam, LPARAM lParam)
         else
         {
             LoadText(code == kInstallEnded ? IDS_INSTALL_FAILED : IDS_REMOVE_FAILED, headline);
-            LoadFailureReason(code == kInstallEnded ? g_installOutcome : g_uninstallOutcome, detail);
+            LoadFailureReason(code == kInstallEnded ? g_installOutcome : g_uninstallOutcome, m_lblDetail, detail);
         }
         break;
 

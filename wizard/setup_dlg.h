@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "controls/bmp_btn_ctrl.h"
+#include "controls/progress_bar.h"
 #include "controls/skin_label.h"
 #include "framework/ctrls.h"
 #include "framework/dialog.h"
@@ -64,7 +65,7 @@ private:
     CBmpBtnCtrl m_chkLaunch;
     CBmpBtnCtrl m_btnClose;
     CSkinLabel m_lblTitle;
-    CProgressCtrl m_progress;
+    CProgressBar m_progress;
     CSkinLabel m_lblDetail;
     CBmpBtnCtrl m_btnFinish;
     CBmpBtnCtrl m_btnCancel;

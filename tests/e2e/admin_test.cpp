@@ -192,8 +192,9 @@ TEST_F(AdminLog, LogThatCannotBeOpenedEndsWith1622)
 
 // A log in the install folder would go with the release the run replaces
 // or removes (and, held open, keep that folder from moving): the run does
-// nothing, says why in that log, and ends with 1622, whatever letter case or
-// short name the path is written in.
+// nothing, creates no file there and writes nothing into one that is there,
+// and ends with 1622, whatever letter case or short name the path is
+// written in.
 TEST_F(AdminLog, LogInTheInstallFolderEndsWith1622)
 {
     ASSERT_EQ(0, Setup(package));
@@ -208,12 +209,16 @@ TEST_F(AdminLog, LogInTheInstallFolderEndsWith1622)
         {
             SCOPED_TRACE(testing::PrintToString(log) + " " + testing::PrintToString(std::wstring(args)));
             EXPECT_EQ(1622, Setup(package, std::wstring(args) + L" \"log=" + log + L"\""));
-            std::string text;
-            EXPECT_TRUE(ReadBytes(log, text));
-            EXPECT_NE(std::string::npos, text.find("The log lies in the install folder")) << text;
-            DeleteFileW(log.c_str());
+            EXPECT_FALSE(Exists(log)) << "a refused log leaves no file";
             ExpectInstalled(package);
             ExpectRegistered();
+            // A file of that name that is there already stays as it was.
+            ASSERT_TRUE(WriteBytes(log, "the administrator's own notes\r\n"));
+            EXPECT_EQ(1622, Setup(package, std::wstring(args) + L" \"log=" + log + L"\""));
+            std::string text;
+            EXPECT_TRUE(ReadBytes(log, text));
+            EXPECT_EQ("the administrator's own notes\r\n", text);
+            DeleteFileW(log.c_str());
         }
     }
 }

@@ -10,10 +10,13 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "res/resource.h"
+#include "tests/support/screen_reader.h"
 
 namespace {
 
@@ -367,6 +370,58 @@ TEST_F(Wizard, FolderInUseEndsOnTheFailureScreen)
     ExpectEndedWithoutLaunch("nothing is launched after a failure");
     CloseHandle(pin);
     ExpectInstalled(package);
+}
+
+// A reason that names a 200-character install folder: the whole sentence is
+// on the screen, the end with what to do too; the path is shortened in its
+// middle with a mark, never cut at its end; the log keeps it whole.
+TEST_F(Wizard, LongReasonIsShownWhole)
+{
+    const std::wstring parent = dir.substr(0, dir.rfind(L'\\'));
+    std::wstring name;
+    while (parent.size() + 1 + name.size() < 200)
+        name += L"OakmereSoftwareInternational";
+    name.resize(200 - parent.size() - 1);
+    const std::wstring folder = parent + L"\\" + name;
+    ASSERT_EQ(200u, folder.size());
+    std::wstring copy = CopyOfPackage();
+    ASSERT_TRUE(WritePrivateProfileStringW(L"Customized_Setting", L"APPFolderName", name.c_str(),
+                                           (copy + L"\\setup.ini").c_str()));
+    // Another program's folder in its place: the install refuses it by name.
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    ASSERT_TRUE(WriteBytes(folder + L"\\notes.txt", "theirs"));
+    const std::wstring log = L"C:\\long-reason.log";
+    StartWizard(L"\"" + copy + L"\\setup.exe\" \"log=" + log + L"\"", kInstallTitle);
+    Click(IDC_INSTALL);
+    ASSERT_TRUE(WaitForHeadline(IDS_INSTALL_FAILED));
+    const std::wstring reason = Text(IDS_FAIL_FOREIGN_FOLDER);
+    const size_t mark = reason.find(L"%1");
+    ASSERT_NE(std::wstring::npos, mark);
+    const std::wstring before = reason.substr(0, mark);
+    const std::wstring after = reason.substr(mark + 2);
+    const std::wstring shown = WindowText(Item(IDC_DETAIL));
+    ASSERT_GT(shown.size(), before.size() + after.size()) << testing::PrintToString(shown);
+    EXPECT_EQ(before, shown.substr(0, before.size()));
+    EXPECT_EQ(after, shown.substr(shown.size() - after.size())) << "the sentence's end is there";
+    const std::wstring path = shown.substr(before.size(), shown.size() - before.size() - after.size());
+    const size_t cut = path.find(L'\u2026');
+    ASSERT_NE(std::wstring::npos, cut) << testing::PrintToString(path);
+    EXPECT_EQ(folder.substr(0, cut), path.substr(0, cut)) << "the path's start";
+    const std::wstring end = path.substr(cut + 1);
+    EXPECT_EQ(folder.substr(folder.size() - end.size()), end) << "the path's end";
+    EXPECT_GE(end.size(), 8u) << "the folder's own name stays readable";
+    Shot("install-failed-long-path");
+    Click(IDOK);
+    ExpectEndedWithoutLaunch("nothing is launched after a failure");
+    std::string text;
+    EXPECT_TRUE(ReadBytes(log, text));
+    const std::string whole = "The folder " + std::string(folder.begin(), folder.end()) + " belongs to other software";
+    EXPECT_NE(std::string::npos, text.find(whole)) << "the log names the whole folder";
+    std::string theirs;
+    EXPECT_TRUE(ReadBytes(folder + L"\\notes.txt", theirs));
+    EXPECT_EQ("theirs", theirs);
+    DeleteFileW(log.c_str());
+    RemoveTree(folder);
 }
 
 // A file of the earlier release that another program holds goes at the next
@@ -867,27 +922,6 @@ protected:
             count += after.pixels[i] == 0xFFFFFF && before.pixels[i] != 0xFFFFFF;
         return count;
     }
-
-    // The name a screen reader reads for the control: what the platform's
-    // accessibility layer gives for its client area.
-    static std::wstring AccessibleName(HWND control)
-    {
-        IAccessible* accessible = nullptr;
-        if (FAILED(AccessibleObjectFromWindow(control, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
-                                              reinterpret_cast<void**>(&accessible))) ||
-            accessible == nullptr)
-            return L"<no accessible object>";
-        VARIANT self;
-        VariantInit(&self);
-        self.vt = VT_I4;
-        self.lVal = CHILDID_SELF;
-        BSTR name = nullptr;
-        const HRESULT hr = accessible->get_accName(self, &name);
-        std::wstring result = hr == S_OK && name != nullptr ? std::wstring(name, SysStringLen(name)) : L"<no name>";
-        SysFreeString(name);
-        accessible->Release();
-        return result;
-    }
 };
 
 }  // namespace
@@ -1006,21 +1040,160 @@ TEST_F(WizardKeyboard, UninstallWithEnterTwice)
     EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, base + L"Uninstall\\QRT50X", KEY_WOW64_64KEY));
 }
 
-// A screen reader names each button and the check box by its caption.
-TEST_F(WizardKeyboard, ButtonsAndTheBoxAreNamedByTheirCaptions)
+namespace {
+
+// The wizard as a screen reader hears it from another process.
+class WizardReader : public WizardKeyboard
 {
-    ASSERT_HRESULT_SUCCEEDED(CoInitialize(nullptr));
-    StartWizard(L"C:\\pkg\\setup.exe", kInstallTitle);
-    const struct
+protected:
+    void SetUp() override
     {
-        int id;
-        UINT caption;
-    } controls[] = {{IDC_INSTALL, IDS_INSTALL}, {IDCANCEL, IDS_CANCEL}, {IDOK, IDS_FINISH}, {IDC_LAUNCH, IDS_LAUNCH_NOW}};
-    for (const auto& control : controls)
-    {
-        EXPECT_EQ(Text(control.caption), AccessibleName(Item(control.id))) << control.id;
+        WizardKeyboard::SetUp();
+        ASSERT_HRESULT_SUCCEEDED(CoInitialize(nullptr));
     }
-    Press(VK_ESCAPE);
+    void TearDown() override
+    {
+        events.reset();
+        CoUninitialize();
+        WizardKeyboard::TearDown();
+    }
+
+    // Starts the wizard and listens to what it announces.
+    void StartListening(const std::wstring& commandLine, const std::wstring& title)
+    {
+        StartWizard(commandLine, title);
+        events.reset(new HeardEvents(process.dwProcessId));
+        ASSERT_TRUE(events->Listening());
+    }
+
+    struct Expected
+    {
+        int id;   // 0: the wizard's window
+        long role;
+        std::wstring name;
+        bool available;
+        std::wstring defaultAction;
+    };
+
+    // Each control as the reader hears it: role, name, available or not,
+    // default action; hidden controls are heard as invisible.
+    void ExpectHeard(const char* screen, std::initializer_list<Expected> controls)
+    {
+        SCOPED_TRACE(screen);
+        for (const Expected& expected : controls)
+        {
+            SCOPED_TRACE(expected.id);
+            HWND window = expected.id == 0 ? dialog : Item(expected.id);
+            const HeardControl heard = HearControl(window);
+            ASSERT_TRUE(heard.reached);
+            EXPECT_EQ(expected.role, heard.role);
+            EXPECT_EQ(expected.name, heard.name);
+            EXPECT_EQ(!expected.available, (heard.state & STATE_SYSTEM_UNAVAILABLE) != 0) << std::hex << heard.state;
+            EXPECT_EQ(!IsWindowVisible(window), (heard.state & STATE_SYSTEM_INVISIBLE) != 0) << std::hex << heard.state;
+            EXPECT_EQ(expected.defaultAction, heard.defaultAction);
+        }
+    }
+
+    bool Announced(int id, DWORD event, DWORD waitMs = 500)
+    {
+        const std::vector<DWORD> heard = events->Collect(Item(id), waitMs);
+        return std::find(heard.begin(), heard.end(), event) != heard.end();
+    }
+
+    std::unique_ptr<HeardEvents> events;
+};
+
+}  // namespace
+
+// Every screen of the install: the dialog by its title, the texts by their
+// words, the buttons (the picture-only close button too) by what they do,
+// the bar by what it measures and how far it is, the box with its state;
+// Space and the reader's own "click" toggle the box, and each change is
+// announced.
+TEST_F(WizardReader, HearsTheInstall)
+{
+    ASSERT_NO_FATAL_FAILURE(InstallWithTheApplicationRunning());
+    StartListening(L"C:\\pkg\\setup.exe", kInstallTitle);
+    ExpectHeard("ready", {
+        {0, ROLE_SYSTEM_DIALOG, kInstallTitle, true, L""},
+        {IDC_TITLE, ROLE_SYSTEM_STATICTEXT, kInstallTitle, true, L""},
+        {IDC_STATUS, ROLE_SYSTEM_STATICTEXT, Text(IDS_INSTALL_READY), true, L""},
+        {IDC_DETAIL, ROLE_SYSTEM_STATICTEXT, Text(IDS_INSTALL_DETAIL), true, L""},
+        {IDC_INSTALL, ROLE_SYSTEM_PUSHBUTTON, Text(IDS_INSTALL), true, L"Press"},
+        {IDCANCEL, ROLE_SYSTEM_PUSHBUTTON, Text(IDS_CANCEL), true, L"Press"},
+        {IDC_CLOSE, ROLE_SYSTEM_PUSHBUTTON, Text(IDS_CLOSE), true, L"Press"},
+    });
+    EXPECT_NE(0, HearControl(Item(IDC_INSTALL)).state & STATE_SYSTEM_FOCUSED);
+    Press(VK_TAB);
+    ExpectFocus(IDCANCEL, "Tab on the first screen");
+    EXPECT_TRUE(Announced(IDCANCEL, EVENT_OBJECT_FOCUS));
+    EXPECT_NE(0, HearControl(Item(IDCANCEL)).state & STATE_SYSTEM_FOCUSED);
+    Press(VK_TAB);
+    ExpectFocus(IDC_INSTALL, "Tab from Cancel");
+
+    Press(VK_RETURN);
+    ASSERT_TRUE(WaitForHeadline(IDS_INSTALL_WORKING, 10000));
+    EXPECT_TRUE(Announced(IDC_PROGRESS, EVENT_OBJECT_VALUECHANGE, 1000)) << "the bar's moves are announced";
+    ExpectHeard("working", {
+        {IDC_STATUS, ROLE_SYSTEM_STATICTEXT, Text(IDS_INSTALL_WORKING), true, L""},
+        {IDC_PROGRESS, ROLE_SYSTEM_PROGRESSBAR, Text(IDS_COPYING), true, L""},
+        {IDC_INSTALL, ROLE_SYSTEM_PUSHBUTTON, Text(IDS_INSTALL), false, L"Press"},
+        {IDCANCEL, ROLE_SYSTEM_PUSHBUTTON, Text(IDS_CANCEL), false, L"Press"},
+    });
+    // The value is the bar's position when it was asked.
+    const int before = ProgressPos();
+    const std::wstring value = HearControl(Item(IDC_PROGRESS)).value;
+    const int after = ProgressPos();
+    EXPECT_TRUE(value == std::to_wstring(before) + L" %" || value == std::to_wstring(after) + L" %")
+        << testing::PrintToString(value) << " between " << before << " and " << after;
+    EXPECT_EQ(E_FAIL, DoDefaultAction(Item(IDCANCEL))) << "an unavailable button is not pressed";
+    ReleaseTheApplication();
+
+    ASSERT_TRUE(WaitForHeadline(IDS_INSTALL_DONE));
+    ExpectHeard("installed", {
+        {IDC_STATUS, ROLE_SYSTEM_STATICTEXT, Text(IDS_INSTALL_DONE), true, L""},
+        {IDOK, ROLE_SYSTEM_PUSHBUTTON, Text(IDS_FINISH), true, L"Press"},
+        {IDC_LAUNCH, ROLE_SYSTEM_CHECKBUTTON, Text(IDS_LAUNCH_NOW), true, L"Uncheck"},
+    });
+    EXPECT_NE(0, HearControl(Item(IDC_LAUNCH)).state & STATE_SYSTEM_CHECKED);
+    Press(VK_TAB);
+    ExpectFocus(IDC_LAUNCH, "Tab from Finish");
+    events->Collect(Item(IDC_LAUNCH), 0);
+    Press(VK_SPACE);
+    EXPECT_TRUE(Announced(IDC_LAUNCH, EVENT_OBJECT_STATECHANGE));
+    const HeardControl cleared = HearControl(Item(IDC_LAUNCH));
+    EXPECT_EQ(0, cleared.state & STATE_SYSTEM_CHECKED);
+    EXPECT_EQ(L"Check", cleared.defaultAction);
+    // The reader's own command ticks it again, as a click would.
+    EXPECT_EQ(S_OK, DoDefaultAction(Item(IDC_LAUNCH)));
+    EXPECT_TRUE(Announced(IDC_LAUNCH, EVENT_OBJECT_STATECHANGE));
+    EXPECT_NE(0, HearControl(Item(IDC_LAUNCH)).state & STATE_SYSTEM_CHECKED);
+    Press(VK_SPACE);
+    EXPECT_EQ(0, HearControl(Item(IDC_LAUNCH)).state & STATE_SYSTEM_CHECKED);
+    Click(IDOK);
+    ExpectEndedWithoutLaunch("the box was cleared");
+}
+
+// The uninstall wizard's screens; the box, hidden, is heard as invisible.
+TEST_F(WizardReader, HearsTheUninstall)
+{
+    ASSERT_EQ(0, Setup(package));
+    StartListening(L"\"" + dir + L"\\Uninstall\\setup.exe\" delpkg", kUninstallTitle);
+    ExpectHeard("ready", {
+        {0, ROLE_SYSTEM_DIALOG, kUninstallTitle, true, L""},
+        {IDC_STATUS, ROLE_SYSTEM_STATICTEXT, Text(IDS_REMOVE_READY), true, L""},
+        {IDC_DETAIL, ROLE_SYSTEM_STATICTEXT, Text(IDS_REMOVE_DETAIL), true, L""},
+        {IDC_INSTALL, ROLE_SYSTEM_PUSHBUTTON, Text(IDS_REMOVE), true, L"Press"},
+        {IDC_LAUNCH, ROLE_SYSTEM_CHECKBUTTON, L"", true, L"Check"},
+    });
+    EXPECT_EQ(S_OK, DoDefaultAction(Item(IDC_INSTALL))) << "the reader presses Remove";
+    ASSERT_TRUE(WaitForHeadline(IDS_REMOVE_DONE));
+    ExpectHeard("removed", {
+        {IDC_STATUS, ROLE_SYSTEM_STATICTEXT, Text(IDS_REMOVE_DONE), true, L""},
+        {IDC_PROGRESS, ROLE_SYSTEM_PROGRESSBAR, Text(IDS_REMOVING), true, L""},
+        {IDOK, ROLE_SYSTEM_PUSHBUTTON, Text(IDS_FINISH), true, L"Press"},
+    });
+    EXPECT_EQ(L"100 %", HearControl(Item(IDC_PROGRESS)).value);
+    Press(VK_RETURN);
     EXPECT_EQ(0, WaitForExit());
-    CoUninitialize();
 }

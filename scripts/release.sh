@@ -25,7 +25,8 @@
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
-usage() { sed -n '6,24p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
+usage_text() { sed -n '6,24p' "$0" | sed 's/^# \{0,1\}//'; }
+usage() { usage_text >&2; exit 2; }
 refuse() { echo "release: $*" >&2; echo "release: nothing was written" >&2; exit 1; }
 
 out="" payload="" ini="" cert="" password_file="" build_first=1 sign_payload=0 timestamp="" download_url=""
@@ -40,6 +41,7 @@ while [ $# -gt 0 ]; do
     --timestamp) timestamp=${2:?}; shift 2 ;;
     --download-url) download_url=${2:?}; shift 2 ;;
     --no-build) build_first=0; shift ;;
+    -h|--help) usage_text; exit 0 ;;
     *) usage ;;
   esac
 done
@@ -74,9 +76,12 @@ name=$(basename -- "$out")
   || refuse "the manifests need Python's yaml module (python3-yaml): run scripts/install-deps.sh"
 
 if [ $build_first -eq 1 ]; then
+  echo "release: building setup.exe, the language libraries and the package check" \
+    "(the first build on a machine takes some minutes) ..." >&2
   "$root/scripts/install-deps.sh" >/dev/null
   configure_and_build >/dev/null
 fi
+echo "release: checking the package ..." >&2
 checker=$build/tools/package_check.exe
 [ -f "$checker" ] || refuse "the package check is not built ($checker): build first"
 
@@ -203,7 +208,7 @@ fi
 problems=$(tr -d '\r' <"$staging/check.txt")
 case $check_status in
   0) ;;
-  1) refuse "the package is not usable: $problems" ;;
+  1) refuse "the package is not usable:"$'\n'"$(sed 's/^/  /' <<<"$problems")" ;;
   *) refuse "the package check could not run (exit status $check_status): $problems" ;;
 esac
 
@@ -274,6 +279,9 @@ fi
 publishing=1
 zip_temp=$(mktemp -- "$(dirname -- "$out")/.$name.zip.XXXXXX")   # on the zip's own file system
 cp -- "$made.zip" "$zip_temp"
+# mktemp makes its file for its owner alone; the zip is published as the
+# folder beside it is, by the umask, so that a web server can read it.
+chmod -- "$(printf '%o' $((0666 & ~$(umask))))" "$zip_temp"
 if ! ln -- "$zip_temp" "$out.zip" 2>"$staging/ln.txt"; then
   [ -e "$out.zip" ] && refuse "$out.zip was made meanwhile by someone else"
   # A file system without hard links: a move that never replaces, then seen done.

@@ -48,12 +48,21 @@ def read_ini(path):
     return lambda section, key: values.get((section, key), DEFAULTS[(section, key)])
 
 
+IDENTIFIER_PART_LIMIT = 32
+
+
 def identifier_part(text, what):
-    """One part of the package identifier: the name without blanks, dots or characters the schema refuses."""
-    part = re.sub(r'[.\s\\/:*?"<>|\x00-\x1f]', "", text)[:32]
+    """One part of the package identifier: the name without blanks, dots or characters the schema refuses,
+    at most 32 characters; a shortened part is said on the terminal."""
+    whole = re.sub(r'[.\s\\/:*?"<>|\x00-\x1f]', "", text)
+    part = whole[:IDENTIFIER_PART_LIMIT]
     if not part:
         refuse("the package manager's identifier is made of the publisher and the product name, "
                "and %s \"%s\" leaves nothing for it" % (what, text))
+    if part != whole:
+        print("release: the package identifier takes %s without blanks, dots and \\ / : * ? \" < > |, at most %d "
+              "characters: \"%s\" is shortened to \"%s\"" % (what, IDENTIFIER_PART_LIMIT, whole, part),
+              file=sys.stderr)
     return part
 
 

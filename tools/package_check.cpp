@@ -6,19 +6,24 @@
 //                      tools/stored_names.h) by setup's own plain-name rule
 //   --program-to FILE  write the application's file name, as setup reads it
 //                      from setup.ini, to FILE (UTF-8), for signing it
-// Prints one line per problem (UTF-8) and exits 0 when there is none, 1 when
-// there is one, 2 when it cannot check.
+// Prints one line per problem, every one the package has (UTF-8), and exits 0
+// when there is none, 1 when there is one, 2 when it cannot check.
 #include <windows.h>
 
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "config/compose.h"
 #include "config/process_flags.h"
 #include "config/setup_config.h"
+#include "engine/files.h"
+#include "engine/layout.h"
 #include "engine/package_check.h"
+#include "tools/ini_check.h"
 #include "tools/stored_names.h"
 
 namespace {
@@ -157,8 +162,51 @@ int wmain(int argc, wchar_t** argv)
         return 2;
     }
 
-    // The layout of NT 6.x is that of NT 5.x and the service tool: a problem
-    // of both is told once.
+    // Every problem of the package in one run: setup.ini as a whole, then
+    // every required file of either layout.
+    wchar_t ini[MAX_PATH];
+    if (!Compose(ini, {folder, L"setup.ini"}))
+    {
+        PrintLine(L"the package folder's path is too long");
+        return 2;
+    }
+    bool usable = namesUsable;
+    std::vector<std::wstring> problems = CheckSetupIni(ini, config);
+    for (const std::wstring& problem : problems)
+        PrintLine(problem.c_str());
+    usable &= problems.empty();
+    {
+        // A program file setup.exe refuses is named above: the rest of the
+        // layout is still checked, with a stand-in name for it.
+        const wchar_t* program = config.APPFileName[0] != L'\0' ? config.APPFileName : L"stand-in.exe";
+        const bool skipProgram = config.APPFileName[0] == L'\0';
+        // The NT 6.x layout is the NT 5.x one and the service tool.
+        std::vector<std::wstring> nt5Sources;
+        ForEachLayoutFile(program, false, [&](const LayoutFile& file) {
+            nt5Sources.emplace_back(file.source);
+            return true;
+        });
+        ForEachLayoutFile(program, true, [&](const LayoutFile& file) {
+            if (file.optional || (skipProgram && wcscmp(file.target, program) == 0))
+                return true;
+            wchar_t path[MAX_PATH];
+            if (!(Compose(path, {folder, file.source}) && PathExists(path) && !FolderExists(path)))
+            {
+                const bool nt6Only =
+                    std::find(nt5Sources.begin(), nt5Sources.end(), file.source) == nt5Sources.end();
+                wchar_t text[1024];
+                Compose(text, {L"missing required file ", file.source, nt6Only ? L" (for Windows NT 6.x)" : L""});
+                PrintLine(text);
+                usable = false;
+            }
+            return true;
+        });
+    }
+    if (!usable)
+        return 1;
+
+    // Whatever else setup's own check refuses (no more than one of each
+    // layout: the rules above name everything they know).
     PackageCheck nt5 = {};
     PackageCheck nt6 = {};
     bool nt5Usable = CheckPackage(folder, config, false, nt5);
@@ -168,5 +216,5 @@ int wmain(int argc, wchar_t** argv)
         Report(nt5, same ? L"" : L" (for Windows NT 5.x)");
     if (!nt6Usable && !same)
         Report(nt6, L" (for Windows NT 6.x)");
-    return namesUsable && nt5Usable && nt6Usable ? 0 : 1;
+    return nt5Usable && nt6Usable ? 0 : 1;
 }

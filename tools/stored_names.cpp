@@ -5,6 +5,7 @@
 #include <map>
 
 #include "config/setup_config.h"
+#include "tools/ini_check.h"
 
 namespace {
 
@@ -39,24 +40,6 @@ std::wstring Printable(std::wstring name)
             c = 0x2421;
     }
     return name;
-}
-
-const wchar_t* Reason(NameFault fault)
-{
-    static const struct { NameFault fault; const wchar_t* reason; } reasons[] = {
-        {NameFault::Empty, L"is empty"},
-        {NameFault::TrailingDotOrBlank, L"ends in a dot or blank, which Windows drops"},
-        {NameFault::LeadingDots, L"begins with two dots, which a command interpreter reads as a step to the parent folder"},
-        {NameFault::ControlCharacter, L"holds a control character"},
-        {NameFault::PathCharacter, L"holds one of \\ / : * ? \" < > |, which Windows reads as part of a path or refuses"},
-        {NameFault::DeviceName, L"is a device name on Windows"},
-    };
-    for (const auto& r : reasons)
-    {
-        if (r.fault == fault)
-            return r.reason;
-    }
-    return L"is not a plain name";
 }
 
 std::wstring Upper(std::wstring name)
@@ -94,7 +77,7 @@ std::vector<std::wstring> CheckStoredNames(const std::string& list)
         NameFault fault = FindNameFault(element.c_str());
         if (fault != NameFault::None)
         {
-            problems.push_back(quoted + Reason(fault));
+            problems.push_back(quoted + ExplainNameFault(element.c_str(), fault));
             continue;
         }
         // Windows compares names without regard to letter case: one of two

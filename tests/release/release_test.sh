@@ -37,7 +37,7 @@ zip_is_folder() {   # zip, folder
 # schema in its first line and passes it (the published JSON schemas), the
 # hash is the zip's, the nested setup.exe is in the zip, and the version and
 # the Programs-list entry are setup.ini's.
-schemas=$src/../shared/winget-schemas/1.10.0
+schemas=$src/tests/release/winget-schemas/1.10.0
 check_manifests() {   # release folder, download URL
   local out=$1 url=$2
   [ -d "$out.manifests" ] || { fail "$out: no manifests beside the zip"; return; }
@@ -207,7 +207,7 @@ run_case() {   # name, expected text, then the release command's options; the fo
     fail "$name: released, expected a refusal naming \"$expected\""
   else
     grep -qF -- "$expected" "$work/case.txt" || fail "$name: the message does not name \"$expected\": $(cat "$work/case.txt")"
-    echo "refused: $name: $(head -n 1 "$work/case.txt")"
+    echo "refused: $name: $(grep -m1 -v " \.\.\.$" "$work/case.txt")"
   fi
   nothing_written "$name" "$out"
 }
@@ -219,6 +219,36 @@ cp "$build/package/Application/Zerbex.exe" "$payload/"
 mv "$payload/Translations/Tolvane_fr.qm" "$work/"
 run_case missing-translation "Tolvane_fr.qm" --payload "$payload" --ini "$work/plain.ini"
 mv "$work/Tolvane_fr.qm" "$payload/Translations/"
+# Every problem in one run: two missing files, a mistyped key and a refused
+# value are all named by the first refusal.
+rm "$payload/Zerbex.exe"
+mv "$payload/Translations/Tolvane_fr.qm" "$work/"
+ini_with APPFileName 'Tidewell: Notes.exe' | sed 's/^LaunchAPInSilentMode=/LaunchAppInSilentMode=/' >"$work/many.ini"
+run_case every-problem-at-once "Zerbex.exe" --payload "$payload" --ini "$work/many.ini"
+for expected in "Tolvane_fr.qm" "did you mean LaunchAPInSilentMode?" "(':' at character 9)"; do
+  grep -qF -- "$expected" "$work/case.txt" || fail "every-problem-at-once: \"$expected\" is not named: $(cat "$work/case.txt")"
+done
+cp "$build/package/Application/Zerbex.exe" "$payload/"
+mv "$work/Tolvane_fr.qm" "$payload/Translations/"
+# A mistyped section or key, or a missing name of the product, would ship the
+# sample's values: each is refused with the name setup.exe reads.
+sed 's/^\[Startup\]/[Setup]/' "$src/payload/setup.ini" >"$work/section.ini"
+run_case mistyped-section "did you mean [Startup]?" --payload "$payload" --ini "$work/section.ini"
+grep -qF "[Startup] has no AppName" "$work/case.txt" || fail "mistyped-section: the missing AppName is not named"
+sed 's/^APPFolderName=/AppFolder=/' "$src/payload/setup.ini" >"$work/key.ini"
+run_case mistyped-key "did you mean APPFolderName?" --payload "$payload" --ini "$work/key.ini"
+grep -qF "[Customized_Setting] has no APPFolderName" "$work/case.txt" || fail "mistyped-key: the missing APPFolderName is not named"
+ini_with Version '' >"$work/version.ini"
+run_case empty-version "Version is empty" --payload "$payload" --ini "$work/version.ini"
+# Each refused value says why: the limit, or the character and where it is.
+ini_with APPFolderName "$(printf 'L%.0s' $(seq 204))" >"$work/unsafe.ini"
+run_case folder-name-limit "at most 203 fit" --payload "$payload" --ini "$work/unsafe.ini"
+ini_with APPFolderName 'Tidewell: Notes' >"$work/unsafe.ini"
+run_case folder-name-colon "(':' at character 9)" --payload "$payload" --ini "$work/unsafe.ini"
+ini_with APPFolderName '~up0badc0de' >"$work/unsafe.ini"
+run_case folder-name-tagged "setup's own folders beside the install folder" --payload "$payload" --ini "$work/unsafe.ini"
+ini_with APPFileName 'Images' >"$work/unsafe.ini"
+run_case program-name-layout "one of the installation's own items" --payload "$payload" --ini "$work/unsafe.ini"
 case_number=0
 for value in '..' 'QRT50X\..\..' 'C:' '' 'con'; do
   case_number=$((case_number + 1))
@@ -235,14 +265,30 @@ for value in "$(printf 'L%.0s' $(seq 204))" "$(printf 'L%.0s' $(seq 224))" 'CONI
 done
 ini_with APPFolderName 'COM¹' | utf16 >"$work/unsafe.ini"
 run_case "unsafe-folder-name-superscript" "APPFolderName" --payload "$payload" --ini "$work/unsafe.ini"
-# The longest name that fits everywhere is accepted.
+# The longest name that fits everywhere is accepted. The zip is published
+# as the folder is, by the umask: a web server running as another user can
+# read it.
 ini_with APPFolderName "$(printf 'L%.0s' $(seq 203))" >"$work/longest.ini"
-"$release_cmd" --no-build --out "$work/longest" --payload "$payload" --ini "$work/longest.ini" >"$work/case.txt" 2>&1 \
-  || fail "a 203-character APPFolderName was refused: $(cat "$work/case.txt")"
+(umask 022 && "$release_cmd" --no-build --out "$work/longest" --payload "$payload" --ini "$work/longest.ini") \
+  >"$work/case.txt" 2>&1 || fail "a 203-character APPFolderName was refused: $(cat "$work/case.txt")"
+[ "$(stat -c %a "$work/longest.zip")" = 644 ] && [ "$(stat -c %a "$work/longest/setup.ini")" = 644 ] \
+  || fail "with umask 022 the zip has mode $(stat -c %a "$work/longest.zip"), the release's files $(stat -c %a "$work/longest/setup.ini")"
 # Without a download address no manifest is written, and the command says why once.
 [ "$(grep -c "no package-manager manifests: give --download-url" "$work/case.txt")" = 1 ] \
   || fail "a release without --download-url does not say once why it writes no manifests: $(cat "$work/case.txt")"
 [ -e "$work/longest.manifests" ] && fail "manifests were written without --download-url"
+# A vendor's long name is shortened in the package identifier, and said so.
+ini_with CompanyName 'Oakmere Software International Holdings' >"$work/company.ini"
+"$release_cmd" --no-build --out "$work/company" --payload "$payload" --ini "$work/company.ini" \
+  --download-url https://downloads.example.com/oakmere.zip >"$work/case.txt" 2>&1 \
+  || fail "a long CompanyName was refused: $(cat "$work/case.txt")"
+grep -qF '"OakmereSoftwareInternationalHoldings" is shortened to "OakmereSoftwareInternationalHold"' "$work/case.txt" \
+  || fail "the shortened package identifier is not said: $(cat "$work/case.txt")"
+[ -e "$work/company.manifests/OakmereSoftwareInternationalHold.Strandvue.yaml" ] \
+  || fail "no manifests under the shortened identifier: $(ls "$work/company.manifests")"
+# --help is an answer, not a mistake.
+"$release_cmd" --help >"$work/help.txt" 2>&1 || fail "--help exits with $?"
+grep -q "^usage: scripts/release.sh --out DIR" "$work/help.txt" || fail "--help prints no usage: $(cat "$work/help.txt")"
 ini_with APPFileName '..\DORiveZavuv.exe' >"$work/unsafe.ini"
 run_case unsafe-program-name "APPFileName" --payload "$payload" --ini "$work/unsafe.ini"
 ini_with AppName 'Strandvü' >"$work/utf8.ini"

@@ -30,9 +30,10 @@ const wchar_t kEarlierInstanceMutexName[] = L"Strandvue";
 const wchar_t kUsageText[] =
     L"setup.exe [s | quiet] [delpkg] [log=<file>] [norestart]\n"
     L"\n"
-    L"s\tinstall without the wizard\n"
-    L"quiet\tno window at all: the silent install, or with delpkg the silent uninstall\n"
-    L"delpkg\tuninstall (the removal wizard)\n"
+    L"(none)\tinstall with the wizard\n"
+    L"s or quiet\tinstall without any window (the silent install)\n"
+    L"delpkg\tuninstall with the removal wizard\n"
+    L"delpkg quiet\tuninstall without any window (the silent uninstall)\n"
     L"log=<file>\tappend a log of this run to <file> (UTF-8)\n"
     L"norestart\taccepted; setup never restarts the computer itself\n"
     L"/? or help\tshow this text\n"
@@ -40,14 +41,15 @@ const wchar_t kUsageText[] =
     L"Switches take any letter case, with or without a leading / or -.\n"
     L"Any other word ends the run with 1639 before anything is changed.\n"
     L"\n"
-    L"Exit codes of the silent runs:\n"
-    L"0\tcomplete\n"
-    L"1603\tnot complete, or the package or setup.ini cannot be used\n"
-    L"1605\tnothing installed to remove\n"
-    L"1618\tanother setup is running\n"
-    L"1622\tthe log file cannot be opened or lies in the install folder; nothing was changed\n"
-    L"1639\tan unknown switch; nothing was changed\n"
-    L"3010\tcomplete; a restart finishes it";
+    L"Exit codes of every mode:\n"
+    L"0\tdone\n"
+    L"3010\tdone; a restart completes it\n"
+    L"1605\tuninstall: nothing of the product to remove (done)\n"
+    L"1618\tanother setup is running: try again later\n"
+    L"1603\tnot done: an install left the earlier release (or nothing) as it was; an uninstall left something "
+    L"of the product (the log says what)\n"
+    L"1622\tthe log file cannot be used there; nothing was changed\n"
+    L"1639\tan unknown switch; nothing was changed";
 
 namespace {
 

@@ -314,8 +314,12 @@ bool PutReleaseInPlace(const wchar_t* staging, const wchar_t* sourceDir, const S
         return giveUp(PackageProblem::FolderInUse, dir);
     }
     // Logged after the swap: nothing lies between its two renames.
-    LogLine({swap.hadEarlier ? L"The earlier release moved aside to " : L"No earlier release; its stand-in is ",
-             swap.earlier});
+    if (swap.hadEarlier)
+        LogLine({L"The swap: the earlier release renamed from ", dir, L" to ", swap.earlier, L", then the new "
+                 L"release renamed from ", staging, L" to ", dir});
+    else
+        LogLine({L"The swap: an empty stand-in for the earlier release made at ", swap.earlier,
+                 L" (there was none), then the new release renamed from ", staging, L" to ", dir});
     LogLine({L"The new release is in place: ", dir});
 
     // Every program asked to close has ended: one that runs on from the

@@ -286,7 +286,10 @@ RemovalHandOver HandOverRemoval(const wchar_t* aside, const wchar_t* ownProgram)
                 // A backstop for a script that never finishes (a restart
                 // while it waits): the restart removes the moved-aside
                 // folder, and only it, whatever the script managed.
-                RemoveTree(aside, true);
+                LogLine({L"The removal script removes what is left of ", aside,
+                         L" once setup has ended; should it not finish, the next restart does (a backstop: "
+                         L"nothing waits for a restart)."});
+                RemoveTree(aside, true, nullptr, AtRestart::Backstop);
                 return RemovalHandOver::Script;
             }
             DeleteFileW(scriptPath);

@@ -120,6 +120,10 @@ bool StageRelease(const wchar_t* sourceDir, const SetupConfig& config, wchar_t (
         LogLine({L"Could not make a folder for the new release in ", parent});
         return false;
     }
+    LogLine({L"Setup works in folders beside the install folder, each named for its part and eight random hex "
+             L"digits: ~up is the new release being built, ~ol the earlier release (on a first install an empty "
+             L"stand-in for it) kept until the new one is in place, ~rm a folder being removed. A run that ends "
+             L"before its end leaves them to the next run, which finishes or undoes its work."});
     LogLine({L"Building the new release in ", staging});
     bool complete = true;
     unsigned long skipped = 0;
@@ -298,6 +302,8 @@ bool DiscardReleaseFolder(const wchar_t* folder, bool& restartNeeded, const wcha
 {
     wchar_t removal[MAX_PATH];
     const wchar_t* named = MoveToTaggedName(folder, Tag::Removal, removal) ? removal : folder;
+    if (named == removal)
+        LogLine({L"Renamed for removal: ", folder, L" to ", removal});
     // A program of it that was just stopped (the service) may take a moment
     // to end: it is given five seconds. One that runs on (a service process
     // its manager lost track of when an earlier setup was ended) is ended.

@@ -35,16 +35,16 @@ bool HoldsAnythingBelow(const wchar_t* folder, int depth)
     return found || (listed != ERROR_SUCCESS && listed != ERROR_FILE_NOT_FOUND);
 }
 
-bool RemoveTreeBelow(const wchar_t* folder, int depth, bool schedule, bool& scheduled)
+bool RemoveTreeBelow(const wchar_t* folder, int depth, bool schedule, bool& scheduled, AtRestart kind)
 {
     bool ok = depth <= kMaxTreeDepth;
     auto remove = [&](const wchar_t* child, DWORD attributes) {
         if (child == nullptr)
             ok = false;
         else if (IsPlainFolder(attributes))
-            ok &= RemoveTreeBelow(child, depth + 1, schedule, scheduled);
+            ok &= RemoveTreeBelow(child, depth + 1, schedule, scheduled, kind);
         else
-            ok &= RemoveEntry(child, attributes, schedule, scheduled);
+            ok &= RemoveEntry(child, attributes, schedule, scheduled, kind);
         return true;
     };
     // A folder that cannot be listed is still removed or scheduled below; a
@@ -54,7 +54,7 @@ bool RemoveTreeBelow(const wchar_t* folder, int depth, bool schedule, bool& sche
     // The folder itself, emptied now or by the deletions scheduled before it.
     if (RemoveDirectoryW(folder))
         return ok;
-    if (!schedule || !DeleteAtRestart(folder))
+    if (!schedule || !DeleteAtRestart(folder, kind))
         return false;
     scheduled = true;
     return ok;
@@ -97,15 +97,15 @@ bool MoveEntriesBelow(const wchar_t* from, const wchar_t* to, const wchar_t* exc
 
 }  // namespace
 
-bool RemoveEntry(const wchar_t* path, DWORD attributes, bool schedule, bool& scheduled)
+bool RemoveEntry(const wchar_t* path, DWORD attributes, bool schedule, bool& scheduled, AtRestart kind)
 {
     if (IsPlainFolder(attributes))
-        return RemoveTreeBelow(path, 0, schedule, scheduled);
+        return RemoveTreeBelow(path, 0, schedule, scheduled, kind);
     if (attributes & FILE_ATTRIBUTE_READONLY)
         SetFileAttributesW(path, attributes & ~FILE_ATTRIBUTE_READONLY);
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? RemoveDirectoryW(path) : DeleteFileW(path))
         return true;
-    if (!schedule || !DeleteAtRestart(path))
+    if (!schedule || !DeleteAtRestart(path, kind))
         return false;
     scheduled = true;
     return true;
@@ -116,10 +116,10 @@ bool HoldsAnything(const wchar_t* folder)
     return HoldsAnythingBelow(folder, 0);
 }
 
-bool RemoveTree(const wchar_t* folder, bool schedule, bool* scheduled)
+bool RemoveTree(const wchar_t* folder, bool schedule, bool* scheduled, AtRestart kind)
 {
     bool any = false;
-    bool ok = RemoveTreeBelow(folder, 0, schedule, any);
+    bool ok = RemoveTreeBelow(folder, 0, schedule, any, kind);
     if (scheduled != nullptr)
         *scheduled = any;
     return ok;

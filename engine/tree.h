@@ -8,6 +8,7 @@
 
 #include "config/compose.h"
 #include "engine/function_ref.h"
+#include "engine/restart_ops.h"
 
 constexpr int kMaxTreeDepth = 32;
 
@@ -39,7 +40,9 @@ bool ForEachFileBelow(const wchar_t* root,
 // Links are removed, never followed. False when something is left (with
 // schedule: could be neither deleted nor scheduled); scheduled, when given,
 // tells whether anything waits for the restart.
-bool RemoveTree(const wchar_t* folder, bool schedule, bool* scheduled = nullptr);
+// kind says what a scheduled deletion is to the run (engine/restart_ops.h).
+bool RemoveTree(const wchar_t* folder, bool schedule, bool* scheduled = nullptr,
+                AtRestart kind = AtRestart::Deletion);
 
 // Removes folder when it holds nothing but empty folders, those folders
 // with it; never a file or a link (only RemoveDirectoryW is called, which
@@ -49,7 +52,8 @@ bool RemoveEmptyTree(const wchar_t* folder);
 // Removes one entry: a folder with everything below it, or a file or link
 // (attributes as listed). With schedule, what cannot go now goes at the next
 // restart and scheduled is set. False when something is left.
-bool RemoveEntry(const wchar_t* path, DWORD attributes, bool schedule, bool& scheduled);
+bool RemoveEntry(const wchar_t* path, DWORD attributes, bool schedule, bool& scheduled,
+                 AtRestart kind = AtRestart::Deletion);
 
 // Moves every entry of from into the existing folder to, but the one named
 // except (none when null); a folder that cannot move as a whole moves entry

@@ -69,6 +69,7 @@ TEST_F(AdminLog, SilentRunsAppendWhatTheyDidAndWhy)
         std::wstring args;
         long exitCode;
         std::vector<std::string> lines;          // each in some new line of the log
+        std::vector<std::string> absent = {};    // in none of them
     };
     const std::string dirText = Utf8(dir);
     const std::vector<Case> cases = {
@@ -77,9 +78,20 @@ TEST_F(AdminLog, SilentRunsAppendWhatTheyDidAndWhy)
           wow64 ? ", 64-bit (setup runs under WOW64)" : ", 32-bit", "Languages: system ",
           "Run mode: silent install", "Product: Strandvue version 1.00.00, publisher Calverin",
           "Install folder: " + dirText, "The package check passed.",
-          "Building the new release in ", "Copied DORiveZavuv.exe", "The new release is in place: " + dirText,
-          "Programs-list registration: done", "Shortcuts made.",
+          // The folders beside the install folder, said once before they appear.
+          "Setup works in folders beside the install folder, each named for its part",
+          "Building the new release in ", "Copied DORiveZavuv.exe",
+          "The swap: an empty stand-in for the earlier release made at ", "The new release is in place: " + dirText,
+          "Programs-list registration: done", "Shortcuts made.", "Renamed for removal: ", "Removed: ",
           "Exit code: 0"}},
+        {"the same release again",
+         [&] {
+             EXPECT_EQ(0, Setup(package));
+             return package;
+         },
+         L"s", 0,
+         {"(the same release)", "The swap: the earlier release renamed from " + dirText + " to ",
+          "The new release is in place: " + dirText, "Renamed for removal: ", "Removed: ", "Exit code: 0"}},
         {"a broken package",
          [&] {
              std::wstring copy = CopyOfPackage();
@@ -110,7 +122,11 @@ TEST_F(AdminLog, SilentRunsAppendWhatTheyDidAndWhy)
              EXPECT_EQ(0, Setup(package));
              return dir + L"\\Uninstall";
          },
-         L"delpkg quiet", 0, {"Run mode: silent uninstall", "Exit code: 0"}},
+         L"delpkg quiet", 0,
+         {"Run mode: silent uninstall", "The removal script removes what is left of ",
+          "Backstop at the next restart (nothing pending): ", "Exit code: 0"},
+         // Complete: nothing waits for a restart, and the log says none does.
+         {"Deleted at the next restart"}},
     };
 
     size_t offset = 0;
@@ -144,6 +160,8 @@ TEST_F(AdminLog, SilentRunsAppendWhatTheyDidAndWhy)
         EXPECT_EQ(0u, lines.front().find("Setup Strandvue 1.0.0.0 started: ")) << lines.front();
         for (const std::string& line : c.lines)
             EXPECT_TRUE(HasLine(lines, line)) << "no line with: " << line << "\n" << testing::PrintToString(lines);
+        for (const std::string& line : c.absent)
+            EXPECT_FALSE(HasLine(lines, line)) << "a line with: " << line << "\n" << testing::PrintToString(lines);
         offset = bytes.size();
     }
     RemoveTree(logs);

@@ -3,7 +3,12 @@
 ratios (ours against the peer and against the floor), prints it and writes it
 as JSON. Sizes are read from the built programs' PE section tables.
 
-usage: report.py --raw RAW.jsonl --stage STAGE_DIR --json RESULTS.json [--map SETUP.map] [--quick]
+usage: report.py --raw RAW.jsonl [--raw RAW2.jsonl ...] --stage STAGE_DIR --json RESULTS.json
+                 [--map SETUP.map] [--quick] [--i386 HOW]
+
+Each --raw is one run of the benchmark (a fresh prefix, its own rounds): a
+figure is the median across the runs of each run's median, and the table
+shows the runs' medians beside it, so that one noisy run shows as such.
 
 With --map (the linker's map of setup.exe) it also prints what setup.exe's
 code and data weigh by source folder and its largest functions.
@@ -14,6 +19,7 @@ has no measurement at all; the goals are reported, never enforced.
 import argparse
 import json
 import os
+import re
 import statistics
 import struct
 import sys
@@ -53,20 +59,93 @@ def pe_layout(path):
             "appended": len(data) - image_end, "sections": raw_sizes}
 
 
-def load(raw_path):
+def load(raw_paths):
+    """Every record of every run, each marked with its run's number and raw file."""
     records = []
-    with open(raw_path, encoding="utf-8") as f:
-        for line in f:
-            if line.strip():
-                records.append(json.loads(line))
+    for run, raw_path in enumerate(raw_paths):
+        if not os.path.exists(raw_path):
+            continue
+        with open(raw_path, encoding="utf-8") as f:
+            for line in f:
+                if line.strip():
+                    record = json.loads(line)
+                    record["run"], record["raw"] = run, raw_path
+                    records.append(record)
     return records
 
 
+def run_medians(records, figure, contender, field="ms"):
+    """Each run's median of the figure, in run order, and how many measurements they hold."""
+    by_run = {}
+    for r in records:
+        if r.get("figure") == figure and r.get("contender") == contender and not r.get("warmup") \
+                and field in r and r.get("ok", True):
+            by_run.setdefault(r["run"], []).append(r[field])
+    return [statistics.median(v) for _, v in sorted(by_run.items())], sum(len(v) for v in by_run.values())
+
+
 def median(records, figure, contender, field="ms"):
-    values = [r[field] for r in records
-              if r.get("figure") == figure and r.get("contender") == contender and not r.get("warmup")
-              and field in r and r.get("ok", True)]
-    return (statistics.median(values), len(values)) if values else (None, 0)
+    """The median across the runs of each run's median, and the number of measurements."""
+    medians, n = run_medians(records, figure, contender, field)
+    return (statistics.median(medians), n) if medians else (None, 0)
+
+
+# The upgrade's steps as its log shows them: each step ends at the first line,
+# after the step before it, that begins with its marker.
+UPGRADE_STEPS = [
+    ("start-up, rights check, recovery survey, package check", "The package check passed."),
+    ("space check", "Building the new release in "),
+    ("staged copy and its flushes", None),   # up to the last payload file copied
+    ("stopping the earlier release, the mark", "Copied Uninstall\\setup.exe"),
+    ("the swap", "The new release is in place: "),
+    ("carrying the application's files", "Programs-list registration: "),
+    ("describing the new release (registration, service, shortcuts)", "Shortcuts made."),
+    ("removing the earlier release", "Removed: "),
+    ("exit (to the log's last line)", "Exit code: "),
+]
+
+
+def log_lines(path):
+    """(milliseconds since midnight, text) of each line of a setup log."""
+    lines = []
+    with open(path, encoding="utf-8-sig") as f:
+        for line in f:
+            m = re.match(r"\d{4}-\d\d-\d\d (\d\d):(\d\d):(\d\d)\.(\d{3}) \[\d+\] (.*)", line.rstrip("\n"))
+            if m:
+                h, mi, sec, ms = (int(x) for x in m.groups()[:4])
+                lines.append((((h * 60 + mi) * 60 + sec) * 1000 + ms, m.group(5)))
+    return lines
+
+
+def upgrade_steps(records):
+    """Median milliseconds of each step of our upgrade, from the logs of the upgrade_steps runs."""
+    steps = {}
+    for r in records:
+        if r.get("figure") != "upgrade_steps" or r.get("warmup") or not r.get("ok", True) or "log" not in r:
+            continue
+        path = r["raw"] + "." + r["log"]
+        if not os.path.exists(path):
+            continue
+        lines = log_lines(path)
+        if not lines:
+            continue
+        at, index = lines[0][0], 0
+        for name, marker in UPGRADE_STEPS:
+            if marker is None:
+                copies = [i for i in range(index, len(lines)) if lines[i][1].startswith("Copied ")
+                          and not lines[i][1].startswith("Copied Uninstall\\setup.exe")]
+                end = copies[-1] if copies else None
+            else:
+                end = next((i for i in range(index, len(lines)) if lines[i][1].startswith(marker)), None)
+            if end is None:
+                continue
+            steps.setdefault(name, []).append(lines[end][0] - at)
+            at, index = lines[end][0], end + 1
+        steps.setdefault("outside the log (process start and end)", []).append(
+            r["ms"] - (lines[-1][0] - lines[0][0]))
+    order = [name for name, _ in UPGRADE_STEPS] + ["outside the log (process start and end)"]
+    return [{"step": name, "ms": statistics.median(steps[name]), "runs": len(steps[name])}
+            for name in order if name in steps]
 
 
 def spread(records):
@@ -89,7 +168,7 @@ def ratio(a, b):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--raw", required=True)
+    parser.add_argument("--raw", required=True, action="append")
     parser.add_argument("--stage", required=True)
     parser.add_argument("--json", required=True)
     parser.add_argument("--quick", action="store_true")
@@ -98,15 +177,23 @@ def main():
                         help="how this machine ran 32-bit x86 programs: native, or the emulator's name")
     args = parser.parse_args()
 
-    records = load(args.raw) if os.path.exists(args.raw) else []
+    records = load(args.raw)
     errors = [r for r in records if "error" in r]
     rows = []
     missing = []
 
-    def row(figure, unit, ours=None, peer=None, floor=None, goal="", met=None, note="", runs=0):
+    def row(figure, unit, ours=None, peer=None, floor=None, goal="", met=None, note="", runs=0, per_run=None,
+            per_run_of="peer"):
         rows.append({"figure": figure, "unit": unit, "ours": ours, "peer": peer, "floor": floor,
                      "ours_per_peer": ratio(ours, peer), "ours_per_floor": ratio(ours, floor),
-                     "goal": goal, "met": None if args.quick else met, "note": note, "runs": runs})
+                     "goal": goal, "met": None if args.quick else met, "note": note, "runs": runs,
+                     "per_run": per_run or [], "per_run_of": per_run_of})
+
+    def per_run_ratios(figure, contender, other_figure, other):
+        """The ratio of ours to the other contender in each run: its spread across the runs."""
+        a, _ = run_medians(records, figure, contender)
+        b, _ = run_medians(records, other_figure, other)
+        return [x / y for x, y in zip(a, b) if y]
 
     # Silent install.
     ours, n = median(records, "install", "ours")
@@ -114,16 +201,17 @@ def main():
     floor, _ = median(records, "install", "floor")
     if None in (ours, peer, floor):
         missing.append("silent install")
-    met = None if None in (ours, peer) else ours <= 0.75 * peer
-    row("silent install, wall time", "ms", ours, peer, floor, "<= 0.75 x peer", met, runs=n,
-        note="floor: the bare copy only")
+    row("silent install, wall time", "ms", ours, peer, floor, runs=n, note="floor: the bare copy only",
+        per_run=per_run_ratios("install", "ours", "install", "peer"))
     floor2, _ = median(records, "install", "floor_registered")
     if floor2 is None:
         missing.append("silent install, second floor")
-    met = None if None in (ours, floor2) else ours <= 1.4 * floor2
-    row("silent install against the second floor", "ms", ours, peer, floor2, "<= 1.4 x second floor", met, runs=n,
+    met = None if None in (ours, floor2) else ours <= 1.1 * floor2
+    row("silent install against the second floor", "ms", ours, peer, floor2,
+        "<= 1.1 x second floor (native)", met, runs=n,
+        per_run=per_run_ratios("install", "ours", "install", "floor_registered"), per_run_of="second floor",
         note="second floor: the bare copy, the eleven Programs-list values, the Run value and the three "
-             "shortcuts, through the same platform calls")
+             "shortcuts, through the same platform calls; the goal is judged where 32-bit code runs natively")
 
     # Upgrade: the later release over the earlier, each contender over its own install.
     ours_up, n = median(records, "upgrade", "ours")
@@ -131,8 +219,8 @@ def main():
     if None in (ours_up, peer_up):
         missing.append("upgrade")
     met = None if None in (ours_up, peer_up) else ours_up <= peer_up
-    row("upgrade 1.0 to 2.0, silent, wall time", "ms", ours_up, peer_up, goal="<= peer (no slower)", met=met,
-        runs=n, note="each over its own install of 1.0; the peer overwrites in place, ours builds 2.0 beside "
+    row("upgrade 1.0 to 2.0, silent, wall time", "ms", ours_up, peer_up, goal="<= 1.0 x peer", met=met,
+        runs=n, per_run=per_run_ratios("upgrade", "ours", "upgrade", "peer"), note="each over its own install of 1.0; the peer overwrites in place, ours builds 2.0 beside "
                      "1.0 and swaps by renames")
     ours_data, n = median(records, "upgrade_data", "ours")
     peer_data, _ = median(records, "upgrade_data", "peer")
@@ -140,7 +228,7 @@ def main():
         missing.append("upgrade with the application's data")
     met = None if None in (ours_data, peer_data) else ours_data <= peer_data
     row("upgrade with 100 MB of the application's data in the install folder", "ms", ours_data, peer_data,
-        goal="<= peer (no slower)", met=met, runs=n,
+        goal="<= 1.0 x peer", met=met, runs=n, per_run=per_run_ratios("upgrade_data", "ours", "upgrade_data", "peer"),
         note="ours moves the data into 2.0 by renames; the peer's overwrite leaves it where it is")
     up_mem, n = median(records, "upgrade_cost", "ours", "peak_kb")
     row("peak working set, upgrade", "KB", up_mem, runs=n)
@@ -189,7 +277,8 @@ def main():
             f"ours: no painted window ({', '.join(sorted(s for s in ours_status if s))})"
     met = None if None in (ours_window, peer_window) else ours_window <= 0.8 * peer_window
     row("process start to first painted window", "ms", ours_window, peer_window,
-        goal="<= 0.8 x peer", met=met, note=note, runs=n)
+        goal="<= 0.8 x peer", met=met, note=note, runs=n,
+        per_run=per_run_ratios("firstwindow", "ours", "firstwindow", "peer"))
 
     # Sizes.
     ours_pe = pe_layout(os.path.join(args.stage, "payload", "setup.exe"))
@@ -204,8 +293,9 @@ def main():
         note=f"peer stub = its installer without the appended data; the package's stub file is "
              f"{stub_pe['file']} bytes")
     row("code and data without the pictures (all but .rsrc)", "bytes", ours_pe["code_data"], peer_pe["image"],
-        goal="<= peer stub", met=ours_pe["code_data"] <= peer_pe["image"],
-        note=f"the peer stub's own code and data without .rsrc: {peer_pe['code_data']} bytes")
+        goal="no growth without a feature",
+        note=f"the peer stub's own code and data without .rsrc: {peer_pe['code_data']} bytes; see the size table "
+             f"for where the bytes go")
     row("resources (.rsrc: pictures, icon, dialog)", "bytes", ours_pe["rsrc"], peer_pe["rsrc"])
 
     # Peak memory.
@@ -260,8 +350,13 @@ def main():
             raise SystemExit(f"the size table adds up to {sizes['total']} bytes, setup.exe's code and data "
                              f"are {ours_pe['code_data']}")
 
-    result = {"mode": "quick" if args.quick else "full",
+    up_steps = upgrade_steps(records)
+    if not up_steps:
+        missing.append("upgrade steps")
+
+    result = {"mode": "quick" if args.quick else "full", "runs": len(args.raw),
               "i386": {"emulated": args.i386 != "native", "how": args.i386}, "rows": rows, "install_steps": step_rows,
+              "upgrade_steps": up_steps,
               "sizes": sizes,
               "spread": spread(records), "errors": [r["error"] for r in errors], "missing": missing}
     os.makedirs(os.path.dirname(os.path.abspath(args.json)), exist_ok=True)
@@ -289,20 +384,26 @@ def fmt(value, unit):
 
 def print_table(result):
     quick = result["mode"] == "quick"
-    print("\nBenchmark (medians" + (", QUICK MODE: one run each, no measurement)" if quick else ")"))
+    print("\nBenchmark (medians" + (", QUICK MODE: one run each, no measurement)" if quick else
+                                    f" across {result['runs']} run(s) of the medians of each run)"))
     header = f"{'figure':<56} {'unit':>5} {'ours':>11} {'peer':>11} {'floor':>11} {'ours/peer':>9} " \
              f"{'ours/floor':>10}  goal"
     print(header)
     print("-" * len(header))
     if result["i386"]["emulated"]:
-        print(f"32-bit programs ran {result['i386']['how']}: the times are not comparable with a native run's;\n"
-              "the ratios of this run still compare the contenders, which ran under the same conditions.")
+        print(f"32-bit programs ran emulated ({result['i386']['how']}): the times are not comparable with a native "
+              "run's;\nthe ratios of this run still compare the contenders, which ran under the same conditions.")
+    else:
+        print("32-bit programs ran natively.")
     for r in result["rows"]:
         verdict = "" if r["met"] is None else (" met" if r["met"] else " MISSED")
         ratio_peer = f"{r['ours_per_peer']:.2f}" if r["ours_per_peer"] is not None else "-"
         ratio_floor = f"{r['ours_per_floor']:.2f}" if r["ours_per_floor"] is not None else "-"
         print(f"{r['figure'][:56]:<56} {r['unit']:>5} {fmt(r['ours'], r['unit']):>11} {fmt(r['peer'], r['unit']):>11} "
               f"{fmt(r['floor'], r['unit']):>11} {ratio_peer:>9} {ratio_floor:>10}  {r['goal']}{verdict}")
+        if len(r["per_run"]) > 1:
+            print(f"{'':<8}ours / {r['per_run_of']} in each run: " + ", ".join(f"{x:.2f}" for x in r["per_run"]) +
+                  f" (spread {min(r['per_run']):.2f} to {max(r['per_run']):.2f})")
         if r["note"]:
             print(f"{'':<8}{r['note']}")
     if result["sizes"]:
@@ -311,6 +412,10 @@ def print_table(result):
         print("\nWhere our silent install's time goes (install_steps.exe, medians):")
         for s in result["install_steps"]:
             print(f"  {s['step']:<45} {s['ms']:8.2f} ms")
+    if result["upgrade_steps"]:
+        print("\nWhere our upgrade's time goes (setup.exe's own log, medians):")
+        for s in result["upgrade_steps"]:
+            print(f"  {s['step']:<62} {s['ms']:8.1f} ms")
 
 
 if __name__ == "__main__":

@@ -3,11 +3,16 @@
 # (made with NSIS) and with the floor (a program that only copies the files),
 # under Wine in a fresh prefix made from the test templates, and prints one
 # table of medians and ratios. The table is also written as JSON to
-# <build>/bench/results.json, the raw measurements to <build>/bench/raw.jsonl.
-# usage: scripts/bench.sh [--quick] [--rounds N] [--arch 32|64]
+# <build>/bench/results.json, the raw measurements of run N to
+# <build>/bench/raw_N.jsonl (and our upgrade's logs beside them).
+# usage: scripts/bench.sh [--quick] [--runs N] [--rounds N] [--arch 32|64]
 #   --quick     one run of each figure and no warm-up: proves that the
 #               benchmark works; its numbers are no measurement
-#   --rounds N  measured rounds of each figure after the warm-up (default 11)
+#   --runs N    whole runs, each in a fresh prefix (default 3): a figure is
+#               the median of the runs' medians, shown with each run's, as
+#               one run on a shared machine is no measurement
+#   --rounds N  measured rounds of each figure in each run, after the
+#               warm-up (default 11)
 #   --arch      the prefix: 32-bit (default) or 64-bit, where setup.exe
 #               runs under WOW64
 #   --in-suite  run by the test suite: everything is built; nothing is built
@@ -15,17 +20,18 @@
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
-quick=0 in_suite=0 rounds=11 warmup=1 reps=40 arch=32
+quick=0 in_suite=0 runs=3 rounds=11 warmup=1 reps=40 arch=32
 while [ $# -gt 0 ]; do
   case $1 in
     --quick) quick=1; shift ;;
     --in-suite) in_suite=1; shift ;;
+    --runs) runs=$2; shift 2 ;;
     --rounds) rounds=$2; shift 2 ;;
     --arch) arch=$2; shift 2 ;;
-    *) echo "usage: $0 [--quick] [--rounds N] [--arch 32|64]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--quick] [--runs N] [--rounds N] [--arch 32|64]" >&2; exit 2 ;;
   esac
 done
-if [ $quick -eq 1 ]; then rounds=1 warmup=0 reps=2; fi
+if [ $quick -eq 1 ]; then runs=1 rounds=1 warmup=0 reps=2; fi
 
 if [ $in_suite -eq 0 ]; then
   "$root/scripts/install-deps.sh"
@@ -46,7 +52,7 @@ fi
 out=$build/bench
 stage=$out/stage
 rm -rf "$stage"
-rm -f "$out/raw.jsonl" "$out"/first_window_*.bmp "$out"/first_window_*.png
+rm -f "$out"/raw*.jsonl "$out"/raw*.log "$out"/first_window_*.bmp "$out"/first_window_*.png
 python3 "$root/bench/make_payload.py" "$build/package" "$stage/payload" \
   --peer "$root/bench/peer/peer.nsi" "$stage/peer/peer_setup.exe"
 python3 "$root/bench/make_payload.py" "$build/package" "$stage/payload2" --version 2.00.00 --seed 9 \
@@ -62,7 +68,7 @@ if [ "$arch" = 64 ]; then dir='C:\Program Files (x86)\QRT50X'; else dir='C:\Prog
 # no fixed pause. The application is not running, and each run starts from a
 # machine without the installation.
 driver_args=(
-  --out "$(winpath "$out/raw.jsonl")" --shot-dir "$(winpath "$out")"
+  --shot-dir "$(winpath "$out")"
   --rounds "$rounds" --warmup "$warmup" --reps "$reps"
   --windows-version winxp --dir "$dir" --source "$pkg\\payload"
   --ours "$pkg\\payload\\setup.exe s"
@@ -83,17 +89,21 @@ figures=(noop startup install memory upgrade upgrade_data steps uninstall uninst
 
 name=bench
 [ $quick -eq 1 ] && name=bench.quick
-echo "Running the benchmark under Wine ($arch-bit prefix, $rounds round(s) after $warmup warm-up) ..."
 status=0
-TEST_WINE_DIR=$build/wine nice -n 10 "$root/tests/wine/run.sh" --arch "$arch" --version winxp \
-  --package "$stage" "$name" -- 'C:\pkg\tools\bench_driver.exe' "${driver_args[@]}" "${figures[@]}" \
-  || status=$?
+raws=()
+for run in $(seq "$runs"); do
+  echo "Running the benchmark under Wine, run $run of $runs ($arch-bit prefix, $rounds round(s) after $warmup warm-up) ..."
+  raws+=(--raw "$out/raw_$run.jsonl")
+  TEST_WINE_DIR=$build/wine nice -n 10 "$root/tests/wine/run.sh" --arch "$arch" --version winxp \
+    --package "$stage" "$name" -- 'C:\pkg\tools\bench_driver.exe' --out "$(winpath "$out/raw_$run.jsonl")" \
+    "${driver_args[@]}" "${figures[@]}" || status=$?
+done
 
 for shot in "$out"/first_window_*.bmp; do
   [ -e "$shot" ] && /usr/bin/convert "$shot" "${shot%.bmp}.png" && rm -f "$shot"
 done
 i386=$("$root/scripts/emulate-i386.sh" status) || i386=native
-python3 "$root/bench/report.py" --raw "$out/raw.jsonl" --stage "$stage" --json "$out/results.json" --i386 "$i386" \
+python3 "$root/bench/report.py" "${raws[@]}" --stage "$stage" --json "$out/results.json" --i386 "$i386" \
   --map "$build/app/setup.map" \
   $([ $quick -eq 1 ] && echo --quick) || status=$((status == 0 ? 1 : status))
 exit $status

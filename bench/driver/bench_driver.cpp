@@ -469,7 +469,8 @@ ULONGLONG FileBytes(const std::wstring& path)
 // checks that the install folder holds the later release byte for byte and
 // that nothing of the upgrade is left beside it. Then ours once more, not
 // timed, with its peak working set polled and the volume's free space
-// sampled: our upgrade builds the new release beside the installed one.
+// sampled: our upgrade builds the new release beside the installed one; and
+// once more with its log (upgrade_steps), to tell where its time goes.
 //
 // upgrade_data: the same with 100 MB of the application's data in the
 // install folder (Data\\array.db, written after the earlier release was
@@ -567,6 +568,18 @@ void UpgradeFigure(const Options& opt, const Target& earlier, const Target& late
         checkUpgrade(ours.upgrade, r, record);
         if (!volume.Valid())
             Fail(out, figure, L"the volume's free space could not be read");
+
+        // And once more with its log, beside the raw measurements, which the
+        // report splits into the upgrade's steps by the lines' time stamps.
+        if (!installEarlier(ours.first))
+            continue;
+        const std::wstring log = opt.out + L".upgrade_steps_" + std::to_wstring(round) + L".log";
+        DeleteFileW(log.c_str());
+        Run logged = RunProcess(ours.upgrade.command + L" \"log=" + log + L"\"", opt.timeoutMs);
+        Json steps;
+        steps.Str("figure", "upgrade_steps").Str("contender", "ours").Num("round", round).Bool("warmup", warmup)
+            .Num("ms", logged.ms).Str("log", "upgrade_steps_" + std::to_string(round) + ".log");
+        checkUpgrade(ours.upgrade, logged, steps);
     }
     Reset(later);
 }

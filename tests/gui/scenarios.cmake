@@ -17,9 +17,9 @@ endfunction()
 set(PF64 "C:\\Program Files (x86)\\QRT50X")
 set(PF32 "C:\\Program Files\\QRT50X")
 add_gui_test(gui.wizard.win64.nt6 ARCH 64 VERSION win7 LOCALE en_US DLL setupENU.dll DIR ${PF64} WOW64 1 NT6 1
-  FILTER Wizard.*:WizardKeyboard.*:-Wizard.ShowsTheLanguageOfTheUser)
+  FILTER Wizard.*:WizardKeyboard.*:WizardReader.*:-Wizard.ShowsTheLanguageOfTheUser)
 add_gui_test(gui.wizard.win32.nt5 ARCH 32 VERSION winxp LOCALE en_US DLL setupENU.dll DIR ${PF32} WOW64 0 NT6 0
-  FILTER Wizard.*:WizardKeyboard.*:-Wizard.ShowsTheLanguageOfTheUser)
+  FILTER Wizard.*:WizardKeyboard.*:WizardReader.*:-Wizard.ShowsTheLanguageOfTheUser)
 add_gui_test(gui.language.german ARCH 64 VERSION win7 LOCALE de_DE DLL setupDEU.dll DIR ${PF64} WOW64 1 NT6 1
   FILTER Wizard.ShowsTheLanguageOfTheUser:Wizard.FailedInstallEndsOnTheFailureScreen:Wizard.FolderInUseEndsOnTheFailureScreen:Wizard.LongReasonIsShownWhole:Wizard.FinishedScreenAsksForRestart:Wizard.UninstallFinishedScreenAsksForRestart)
 add_gui_test(gui.language.chinese ARCH 64 VERSION win7 LOCALE zh_TW DLL setupCHT.dll DIR ${PF64} WOW64 1 NT6 1

@@ -206,7 +206,7 @@ BOOL CSetupApp::InitInstance()
         m_nExitCode = kExitComplete;
         return FALSE;
     }
-    // 1. and 2. A second instance does nothing at all, not even open its
+    // A second instance does nothing at all, not even open its
     // log (which may be the first one's file). One call both tests and
     // creates each name, so two setups started together cannot both pass:
     // the second gets the first one's mutex with ERROR_ALREADY_EXISTS, or
@@ -216,7 +216,7 @@ BOOL CSetupApp::InitInstance()
         m_nExitCode = kExitAlreadyRunning;
         return FALSE;
     }
-    // 3. The folder keeps the platform's letter case; the path is lower-cased
+    // The folder keeps the platform's letter case; the path is lower-cased
     // for the names built from it. A path that does not fit is not used.
     wchar_t modulePath[MAX_PATH] = L"";
     wchar_t moduleDir[MAX_PATH] = L"";
@@ -263,17 +263,16 @@ BOOL CSetupApp::InitInstance()
         return FALSE;
     }
 
-    // 4. (the switches were read first)
     // The windowless runs show no window of any kind, the system's own boxes
     // included (a drive without its disk, a file that cannot be opened).
     if (mode == RunMode::SilentInstall || mode == RunMode::SilentUninstall)
         SetErrorMode(SetErrorMode(0) | SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
 
-    // 5. and 6.
+    // NT 6.x then does not ask whether this program installed correctly.
     if (g_bIsNT6 && modulePath[0] != L'\0')
         WriteCompatibilityMarker(modulePath);
 
-    // 7. (read before the log was opened)
+    // What setup.ini says (read before the log opened).
     LogLine({L"Product: ", m_config.AppName, L" version ", m_config.Version, L", publisher ", m_config.CompanyName,
              L" (setup.ini beside setup.exe)"});
     LogLine({L"Package folder: ", moduleDir});
@@ -305,7 +304,7 @@ BOOL CSetupApp::InitInstance()
     // on would act on a state nobody has told.
     if (mode == RunMode::SilentInstall || mode == RunMode::SilentUninstall)
         SetFailureMessagesShown(false);
-    // 8. "delpkg" wins over "s"; "quiet" makes the run windowless. The
+    // "delpkg" wins over "s"; "quiet" makes the run windowless. The
     // windowless runs load no language library and show no window.
     m_bUninstall = (mode == RunMode::UninstallWizard || mode == RunMode::SilentUninstall) ? 1 : 0;
     if (!RecoverInstallFolder(m_config, m_bUninstall != 0))
@@ -340,7 +339,7 @@ BOOL CSetupApp::InitInstance()
         return FALSE;
     }
 
-    // 9. Every text of the wizard comes from this library. Without one the
+    // Every text of the wizard comes from this library. Without one the
     // wizard cannot run: the program says so in its own English text and
     // the run ends as a failure, not as if the user had cancelled.
     g_hLanguageLib = LoadLanguageLibrary(modulePath);
@@ -356,7 +355,7 @@ BOOL CSetupApp::InitInstance()
         return FALSE;
     }
 
-    // 10. to 12.
+    // The wizard.
     {
         CSetupDlg dlg(moduleDir, m_bUninstall, nullptr);
         m_pMainWnd = &dlg;

@@ -391,8 +391,8 @@ def print_table(result):
     print(header)
     print("-" * len(header))
     if result["i386"]["emulated"]:
-        print(f"32-bit programs ran emulated ({result['i386']['how']}): the times are not comparable with a native "
-              "run's;\nthe ratios of this run still compare the contenders, which ran under the same conditions.")
+        print(f"32-bit programs ran {result['i386']['how']}: the times are not comparable with a native run's;\n"
+              "the ratios of this run still compare the contenders, which ran under the same conditions.")
     else:
         print("32-bit programs ran natively.")
     for r in result["rows"]:

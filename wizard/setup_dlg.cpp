@@ -474,12 +474,6 @@ LRESULT CSetupDlg::OnSetupProgress(WPARAM wParam, LPARAM lParam)
         }
         break;
 
-    case kInstallFailed:
-    case kUninstallFailed:
-        LoadText(IDS_CLICK_FINISH, detail);
-        LoadText(code == kInstallFailed ? IDS_INSTALL_FAILED : IDS_REMOVE_FAILED, headline);
-        break;
-
     default:
         return 0;
     }

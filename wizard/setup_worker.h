@@ -13,10 +13,8 @@ enum SetupProgressCode
 {
     kInstallStarted = 1,
     kInstallEnded = 2,
-    kInstallFailed = 3,
     kUninstallStarted = 4,
     kUninstallEnded = 5,
-    kUninstallFailed = 6,
 };
 
 // What the worker is given: a copy is taken at its start.

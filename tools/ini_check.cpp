@@ -11,6 +11,7 @@
 #include "engine/layout.h"
 #include "engine/package_check.h"
 #include "engine/tagged_names.h"
+#include "tools/stored_names.h"
 
 namespace {
 
@@ -150,7 +151,7 @@ std::wstring FileNameProblem(const wchar_t* name, const wchar_t* folderName)
         return L"names one of the installation's own items (Uninstall, Translations, Images, setup.ini, "
                L"mingwm10.dll, Zerbex.exe)";
     if (FitsEveryProgramFiles(folderName, L"") && !FitsEveryProgramFiles(folderName, name))
-        return L"is too long for the installation's paths with APPFolderName \"" + std::wstring(folderName) +
+        return L"is too long for the installation's paths with APPFolderName \"" + Printable(folderName) +
                L"\" in every Program Files folder";
     return L"";
 }
@@ -209,7 +210,8 @@ std::vector<std::wstring> CheckSetupIni(const wchar_t* iniPath, const SetupConfi
         }
         if (knownSection == nullptr)
         {
-            problems.push_back(L"setup.ini: the section [" + section + L"] is not one setup.exe reads (did you mean [" +
+            problems.push_back(L"setup.ini: the section [" + Printable(section) +
+                               L"] is not one setup.exe reads (did you mean [" +
                                Nearest(section, kKnownSections) + L"]?): setup.exe would ignore its keys");
             continue;
         }
@@ -222,7 +224,7 @@ std::vector<std::wstring> CheckSetupIni(const wchar_t* iniPath, const SetupConfi
                     match = &known;
             }
             if (match == nullptr)
-                problems.push_back(L"setup.ini: the key " + key + L" in [" + knownSection +
+                problems.push_back(L"setup.ini: the key " + Printable(key) + L" in [" + knownSection +
                                    L"] is not one setup.exe reads (did you mean " + Nearest(key, allKeys) + L"?)");
             else if (!SameName(section, match->section))
                 problems.push_back(L"setup.ini: " + std::wstring(match->key) + L" belongs in [" + match->section +
@@ -254,13 +256,13 @@ std::vector<std::wstring> CheckSetupIni(const wchar_t* iniPath, const SetupConfi
     {
         const std::wstring why = FolderNameProblem(folderName, config);
         if (!why.empty())
-            problems.push_back(L"setup.ini: APPFolderName \"" + std::wstring(folderName) + L"\" " + why);
+            problems.push_back(L"setup.ini: APPFolderName \"" + Printable(folderName) + L"\" " + why);
     }
     if (fileName[0] != L'\0')
     {
         const std::wstring why = FileNameProblem(fileName, folderName);
         if (!why.empty())
-            problems.push_back(L"setup.ini: APPFileName \"" + std::wstring(fileName) + L"\" " + why);
+            problems.push_back(L"setup.ini: APPFileName \"" + Printable(fileName) + L"\" " + why);
     }
     return problems;
 }

@@ -28,20 +28,6 @@ bool Decode(const std::string& name, std::wstring& shown)
     return false;
 }
 
-// The name as a message can show it on one line: control characters as
-// their pictures (U+2400...).
-std::wstring Printable(std::wstring name)
-{
-    for (wchar_t& c : name)
-    {
-        if (c < 0x20)
-            c = static_cast<wchar_t>(0x2400 + c);
-        else if (c == 0x7F)
-            c = 0x2421;
-    }
-    return name;
-}
-
 std::wstring Upper(std::wstring name)
 {
     if (!name.empty())
@@ -50,6 +36,20 @@ std::wstring Upper(std::wstring name)
 }
 
 }  // namespace
+
+std::wstring Printable(std::wstring name)
+{
+    for (wchar_t& c : name)
+    {
+        if (c < 0x20)
+            c = static_cast<wchar_t>(0x2400 + c);
+        else if (c == 0x7F)
+            c = 0x2421;
+        else if (c >= 0x80 && c <= 0x9F)
+            c = 0xFFFD;   // the C1 controls have no pictures
+    }
+    return name;
+}
 
 std::vector<std::wstring> CheckStoredNames(const std::string& list)
 {

@@ -1094,10 +1094,17 @@ protected:
         }
     }
 
-    bool Announced(int id, DWORD event, DWORD waitMs = 500)
+    // Whether the control announced event since the last look, waiting for
+    // it as long as a slow machine may take, and no longer than it arrives.
+    bool Announced(int id, DWORD event)
     {
-        const std::vector<DWORD> heard = events->Collect(Item(id), waitMs);
-        return std::find(heard.begin(), heard.end(), event) != heard.end();
+        for (int slice = 0; slice < 100; ++slice)
+        {
+            const std::vector<DWORD> heard = events->Collect(Item(id), 100);
+            if (std::find(heard.begin(), heard.end(), event) != heard.end())
+                return true;
+        }
+        return false;
     }
 
     std::unique_ptr<HeardEvents> events;
@@ -1133,18 +1140,20 @@ TEST_F(WizardReader, HearsTheInstall)
 
     Press(VK_RETURN);
     ASSERT_TRUE(WaitForHeadline(IDS_INSTALL_WORKING, 10000));
-    EXPECT_TRUE(Announced(IDC_PROGRESS, EVENT_OBJECT_VALUECHANGE, 1000)) << "the bar's moves are announced";
+    EXPECT_TRUE(Announced(IDC_PROGRESS, EVENT_OBJECT_VALUECHANGE)) << "the bar's moves are announced";
     ExpectHeard("working", {
         {IDC_STATUS, ROLE_SYSTEM_STATICTEXT, Text(IDS_INSTALL_WORKING), true, L""},
         {IDC_PROGRESS, ROLE_SYSTEM_PROGRESSBAR, Text(IDS_COPYING), true, L""},
         {IDC_INSTALL, ROLE_SYSTEM_PUSHBUTTON, Text(IDS_INSTALL), false, L"Press"},
         {IDCANCEL, ROLE_SYSTEM_PUSHBUTTON, Text(IDS_CANCEL), false, L"Press"},
     });
-    // The value is the bar's position when it was asked.
+    // The value is the bar's position when it was asked: the bar climbs
+    // meanwhile, by as many steps as the machine is slow.
     const int before = ProgressPos();
     const std::wstring value = HearControl(Item(IDC_PROGRESS)).value;
     const int after = ProgressPos();
-    EXPECT_TRUE(value == std::to_wstring(before) + L" %" || value == std::to_wstring(after) + L" %")
+    const int heard = _wtoi(value.c_str());
+    EXPECT_TRUE(value == std::to_wstring(heard) + L" %" && heard >= before && heard <= after)
         << testing::PrintToString(value) << " between " << before << " and " << after;
     EXPECT_EQ(E_FAIL, DoDefaultAction(Item(IDCANCEL))) << "an unavailable button is not pressed";
     ReleaseTheApplication();

@@ -240,6 +240,11 @@ run_case mistyped-key "did you mean APPFolderName?" --payload "$payload" --ini "
 grep -qF "[Customized_Setting] has no APPFolderName" "$work/case.txt" || fail "mistyped-key: the missing APPFolderName is not named"
 ini_with Version '' >"$work/version.ini"
 run_case empty-version "Version is empty" --payload "$payload" --ini "$work/version.ini"
+# A name from the package reaches the terminal as text, never as a command
+# to it: an escape in a key's name is shown as its picture.
+sed 's/^AppName=/App\x1b[2JName=/' "$src/payload/setup.ini" >"$work/escape.ini"
+run_case escape-in-key "the key App␛[2JName" --payload "$payload" --ini "$work/escape.ini"
+grep -q $'\x1b' "$work/case.txt" && fail "escape-in-key: the escape character reached the terminal"
 # Each refused value says why: the limit, or the character and where it is.
 ini_with APPFolderName "$(printf 'L%.0s' $(seq 204))" >"$work/unsafe.ini"
 run_case folder-name-limit "at most 203 fit" --payload "$payload" --ini "$work/unsafe.ini"

@@ -1,11 +1,11 @@
 #include "app/silent_uninstall.h"
 
 #include "app/setup_app.h"
-#include "engine/files.h"
-#include "engine/notices.h"
-#include "engine/removal_script.h"
-#include "engine/setup_log.h"
-#include "engine/uninstall.h"
+#include "engine/filesystem/files.h"
+#include "engine/run/notices.h"
+#include "engine/run/removal_script.h"
+#include "engine/run/setup_log.h"
+#include "engine/run/uninstall.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "config/setup_config.h"
-#include "engine/removal_script.h"
+#include "engine/run/removal_script.h"
 
 // Runs the uninstall sequence for config, hands the moved-aside folder over
 // and returns the exit code:

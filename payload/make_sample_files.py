@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes the sample payload's data files: the seven translation files and
-the application's skin images named in engine/image_files.txt.
+the application's skin images named in engine/release/image_files.txt.
 
 usage: make_sample_files.py IMAGE_LIST APPLICATION_DIR
 """

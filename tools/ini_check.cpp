@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <string>
 
-#include "engine/layout.h"
-#include "engine/package_check.h"
-#include "engine/tagged_names.h"
+#include "engine/release/layout.h"
+#include "engine/run/package_check.h"
+#include "engine/release/tagged_names.h"
 #include "tools/stored_names.h"
 
 namespace {

@@ -20,9 +20,9 @@
 #include "config/compose.h"
 #include "config/process_flags.h"
 #include "config/setup_config.h"
-#include "engine/files.h"
-#include "engine/layout.h"
-#include "engine/package_check.h"
+#include "engine/filesystem/files.h"
+#include "engine/release/layout.h"
+#include "engine/run/package_check.h"
 #include "tools/ini_check.h"
 #include "tools/stored_names.h"
 

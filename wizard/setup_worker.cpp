@@ -1,10 +1,10 @@
 #include "wizard/setup_worker.h"
 
 #include "config/setup_config.h"
-#include "engine/install.h"
-#include "engine/removal_outcome.h"
-#include "engine/setup_log.h"
-#include "engine/uninstall.h"
+#include "engine/run/install.h"
+#include "engine/run/removal_outcome.h"
+#include "engine/run/setup_log.h"
+#include "engine/run/uninstall.h"
 
 SetupThreadParams g_setupThreadParams;
 PackageCheck g_installOutcome;

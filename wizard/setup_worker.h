@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "engine/package_check.h"
+#include "engine/run/package_check.h"
 
 // Posted by the worker to the dialog: wParam's low byte is the code, lParam
 // the result of the work for the end notices (1 = completed).

@@ -46,7 +46,7 @@
 #include "bench/driver/bench_output.h"
 #include "bench/driver/peak_watch.h"
 #include "bench/driver/region_figure.h"
-#include "engine/payload_lists.h"
+#include "engine/release/payload_lists.h"
 #include "tests/support/windows_side.h"
 
 namespace {

@@ -14,12 +14,12 @@
 #include "config/compose.h"
 #include "config/process_flags.h"
 #include "config/setup_config.h"
-#include "engine/install.h"
-#include "engine/package_check.h"
-#include "engine/process.h"
-#include "engine/registration.h"
-#include "engine/shortcuts.h"
-#include "engine/staged_release.h"
+#include "engine/run/install.h"
+#include "engine/run/package_check.h"
+#include "engine/outside/process.h"
+#include "engine/outside/registration.h"
+#include "engine/outside/shortcuts.h"
+#include "engine/release/staged_release.h"
 
 int wmain(int argc, wchar_t** argv)
 {

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "engine/payload_lists.h"
+#include "engine/release/payload_lists.h"
 
 namespace {
 

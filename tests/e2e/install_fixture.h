@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/payload_lists.h"
+#include "engine/release/payload_lists.h"
 #include "tests/support/windows_side.h"
 
 inline const wchar_t kAppTitle[] = L"Strandvue";

@@ -9,8 +9,8 @@
 #include "app/platform_probes.h"
 #include "config/process_flags.h"
 #include "config/setup_config.h"
-#include "engine/removal_script.h"
-#include "engine/uninstall.h"
+#include "engine/run/removal_script.h"
+#include "engine/run/uninstall.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
 {

@@ -1,7 +1,7 @@
 // The install's rules that hold before any change: every path it makes
 // fits, and no name reaches a folder whose removal is pending (the rights
 // on its folders: ownership_test.cpp).
-#include "engine/package_check.h"
+#include "engine/run/package_check.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <string>
 
-#include "engine/payload_lists.h"
+#include "engine/release/payload_lists.h"
 
 namespace {
 

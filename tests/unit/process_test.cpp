@@ -1,4 +1,4 @@
-#include "engine/process.h"
+#include "engine/outside/process.h"
 
 #include <gtest/gtest.h>
 #include <shellapi.h>

@@ -1,4 +1,4 @@
-#include "engine/removal_script.h"
+#include "engine/run/removal_script.h"
 
 #include <shlobj.h>
 
@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "app/silent_uninstall.h"
-#include "engine/move_aside.h"
-#include "engine/tagged_names.h"
-#include "engine/tree.h"
+#include "engine/release/move_aside.h"
+#include "engine/release/tagged_names.h"
+#include "engine/filesystem/tree.h"
 #include "tests/support/windows_side.h"
 
 namespace {

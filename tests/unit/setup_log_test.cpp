@@ -1,6 +1,6 @@
 // The setup log as a file: created with its byte-order mark, appended to,
 // refused where its lines would land in something else.
-#include "engine/setup_log.h"
+#include "engine/run/setup_log.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,33 @@
+#include "engine/filesystem/files.h"
+
+#include <windows.h>
+#include <wchar.h>
+
+#include "config/setup_config.h"
+
+bool PathExists(const wchar_t* path)
+{
+    // The attributes answer as a directory search for the exact name would
+    // (our paths hold no wildcards), without opening a search.
+    return path[0] != L'\0' && wcspbrk(path, L"*?") == nullptr &&
+           GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool FolderExists(const wchar_t* path)
+{
+    DWORD attributes = path[0] != L'\0' ? GetFileAttributesW(path) : INVALID_FILE_ATTRIBUTES;
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool IsRemovableInstallFolder(const wchar_t* path)
+{
+    // A folder of a Program Files folder (X:\ then plain names, the last
+    // a Program Files name), the folder itself a plain name.
+    const wchar_t* name = wcsrchr(path, L'\\');
+    if (name == nullptr || name - path >= MAX_PATH)
+        return false;
+    wchar_t parent[MAX_PATH];
+    wmemcpy(parent, path, static_cast<size_t>(name - path));
+    parent[name - path] = L'\0';
+    return IsProgramFilesFolder(parent) && IsPlainName(name + 1);
+}

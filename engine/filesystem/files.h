@@ -1,0 +1,20 @@
+// Small file-system helpers of the engine.
+#pragma once
+
+#include <windows.h>
+#include <wchar.h>
+
+#include "config/compose.h"
+#include "engine/filesystem/tree.h"
+
+// True when an entry of exactly this name exists: a file or a folder. A
+// path with wildcards names no entry.
+bool PathExists(const wchar_t* path);
+
+// True when path names an existing folder.
+bool FolderExists(const wchar_t* path);
+
+// True for an install folder that removal may name: an absolute path on a
+// drive, whose last element is a plain name and whose parent is a Program
+// Files folder of the install folder rule.
+bool IsRemovableInstallFolder(const wchar_t* installPath);

@@ -1,0 +1,206 @@
+#include "engine/outside/registration.h"
+
+#include "config/compose.h"
+#include "config/process_flags.h"
+#include "engine/filesystem/files.h"
+#include "engine/run/notices.h"
+#include "engine/outside/process.h"
+
+namespace {
+
+constexpr size_t kKeyChars = 1024;
+
+// On 64-bit Windows the 32-bit entries live under Wow6432Node; the path is
+// named explicitly, so the same key results without a registry view flag.
+const wchar_t* BasePath()
+{
+    return g_bIsWow64 ? L"SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\"
+                      : L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\";
+}
+
+bool SetString(HKEY key, const wchar_t* name, const wchar_t* data)
+{
+    DWORD bytes = static_cast<DWORD>((wcslen(data) + 1) * sizeof(wchar_t));
+    return RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(data), bytes) == ERROR_SUCCESS;
+}
+
+bool SetDword(HKEY key, const wchar_t* name, DWORD data)
+{
+    return RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data), sizeof(data)) ==
+           ERROR_SUCCESS;
+}
+
+// Bytes of the files below folder. A link or junction is not followed: what
+// it names is not part of the installation.
+unsigned long long FolderBytes(const wchar_t* folder)
+{
+    unsigned long long total = 0;
+    ForEachEntry(folder, [&](const wchar_t* child, DWORD attributes) {
+        if (child == nullptr || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+            return true;
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        {
+            total += FolderBytes(child);
+            return true;
+        }
+        WIN32_FILE_ATTRIBUTE_DATA data;
+        if (GetFileAttributesExW(child, GetFileExInfoStandard, &data))
+            total += (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+        return true;
+    });
+    return total;
+}
+
+// The Programs list shows EstimatedSize in KB.
+DWORD FolderKilobytes(const wchar_t* folder)
+{
+    unsigned long long kb = (FolderBytes(folder) + 1023) / 1024;
+    return kb > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<DWORD>(kb);
+}
+
+// yyyymmdd of today's local date, as the Programs list reads InstallDate.
+void LocalDate(wchar_t (&date)[9])
+{
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    unsigned value = now.wYear * 10000u + now.wMonth * 100u + now.wDay;
+    for (int i = 7; i >= 0; --i, value /= 10)
+        date[i] = static_cast<wchar_t>(L'0' + value % 10);
+    date[8] = L'\0';
+}
+
+bool WriteRunValue(const SetupConfig& config)
+{
+    wchar_t runKey[kKeyChars];
+    wchar_t appPath[MAX_PATH];
+    wchar_t command[MAX_PATH];
+    if (config.AppName[0] == L'\0' || !Compose(runKey, {BasePath(), L"Run"}) ||
+        !Compose(appPath, {config.InstallPath, L"\\", config.APPFileName}) ||
+        !ComposeCommandLine(command, appPath, L"min"))
+        return false;
+
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, runKey, 0, KEY_WRITE, &key) != ERROR_SUCCESS)
+        return false;
+    bool written = SetString(key, config.AppName, command);
+    if (!written)
+        ShowFailureMessage(L"Fail to write the Run registry key!");
+    RegCloseKey(key);
+    return written;
+}
+
+bool WriteUninstallKey(const SetupConfig& config)
+{
+    wchar_t keyPath[kKeyChars];
+    wchar_t uninstaller[MAX_PATH];
+    wchar_t command[kKeyChars];
+    wchar_t quietCommand[kKeyChars];
+    if (!IsPlainName(config.APPFolderName) ||
+        !Compose(keyPath, {BasePath(), L"Uninstall\\", config.APPFolderName}) ||
+        !Compose(uninstaller, {config.InstallPath, L"\\Uninstall\\setup.exe"}) ||
+        !ComposeCommandLine(command, uninstaller, L"delpkg") ||
+        !ComposeCommandLine(quietCommand, uninstaller, L"delpkg quiet"))
+        return false;
+
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, keyPath, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr,
+                        &key, nullptr) != ERROR_SUCCESS)
+        return false;
+
+    // In this order; a failed write shows its message and ends the writes.
+    const struct { const wchar_t* name; const wchar_t* data; const wchar_t* failure; } values[] = {
+        {L"UninstallString", command, L"Fail to write the UninstallString registry key!"},
+        {L"DisplayName", config.AppName, L"Fail to write the DisplayName registry key!"},
+        {L"DisplayIcon", uninstaller, L"Fail to write the DisplayIcon registry key!"},
+        {L"Publisher", config.CompanyName, nullptr},   // no message, and the writes go on
+        {L"DisplayVersion", config.Version, L"Fail to write the DisplayVersion registry key!"},
+    };
+    bool complete = true;
+    bool stopped = false;
+    for (const auto& value : values)
+    {
+        if (SetString(key, value.name, value.data))
+            continue;
+        complete = false;
+        if (value.failure != nullptr)
+        {
+            ShowFailureMessage(value.failure);
+            stopped = true;
+            break;
+        }
+    }
+
+    // What deployment tools and the Programs list read besides: the windowless
+    // uninstall, where and when it was installed, its size, and no Change or
+    // Repair button (both would only run the uninstaller). No message of
+    // their own: a failure makes the registration incomplete.
+    if (!stopped)
+    {
+        wchar_t date[9];
+        LocalDate(date);
+        const bool written[] = {
+            SetString(key, L"QuietUninstallString", quietCommand),
+            SetString(key, L"InstallLocation", config.InstallPath),
+            SetString(key, L"InstallDate", date),
+            SetDword(key, L"EstimatedSize", FolderKilobytes(config.InstallPath)),
+            SetDword(key, L"NoModify", 1),
+            SetDword(key, L"NoRepair", 1),
+        };
+        for (bool ok : written)
+            complete = complete && ok;
+    }
+    // On disk before the run reports success: a deployment tool may check
+    // the entry right after the exit code, or the machine may be turned off.
+    if (RegFlushKey(key) != ERROR_SUCCESS)
+        complete = false;
+    RegCloseKey(key);
+    return complete;
+}
+
+}  // namespace
+
+bool RegisterInstallation(const SetupConfig& config)
+{
+    bool runWritten = g_bIsNT6 || WriteRunValue(config);
+    bool uninstallWritten = WriteUninstallKey(config);
+    return runWritten && uninstallWritten;
+}
+
+void UnregisterInstallation(const SetupConfig& config)
+{
+    wchar_t parentPath[kKeyChars];
+    HKEY key = nullptr;
+    // An empty or unsafe name would delete another key than ours.
+    if (IsPlainName(config.APPFolderName) && Compose(parentPath, {BasePath(), L"Uninstall"}) &&
+        RegOpenKeyExW(HKEY_LOCAL_MACHINE, parentPath, 0, KEY_WRITE, &key) == ERROR_SUCCESS)
+    {
+        RegDeleteKeyW(key, config.APPFolderName);
+        RegCloseKey(key);
+    }
+    RemoveRunValue(config);
+}
+
+void RemoveRunValue(const SetupConfig& config)
+{
+    if (g_bIsNT6)
+        return;
+    HKEY key = nullptr;
+    wchar_t runKey[kKeyChars];
+    if (config.AppName[0] != L'\0' && Compose(runKey, {BasePath(), L"Run"}) &&
+        RegOpenKeyExW(HKEY_LOCAL_MACHINE, runKey, 0, KEY_WRITE, &key) == ERROR_SUCCESS)
+    {
+        RegDeleteValueW(key, config.AppName);
+        RegCloseKey(key);
+    }
+}
+
+bool IsRegistered(const SetupConfig& config)
+{
+    wchar_t keyPath[kKeyChars];
+    HKEY key = nullptr;
+    if (!IsPlainName(config.APPFolderName) || !Compose(keyPath, {BasePath(), L"Uninstall\\", config.APPFolderName}) ||
+        RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyPath, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(key);
+    return true;
+}

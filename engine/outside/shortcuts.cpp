@@ -1,0 +1,138 @@
+#include "engine/outside/shortcuts.h"
+
+#include <windows.h>
+#include <objbase.h>
+#include <shlobj.h>
+#include <shobjidl.h>
+
+#include "config/compose.h"
+#include "config/setup_config.h"
+#include "engine/filesystem/files.h"
+
+namespace {
+
+bool SpecialFolder(int csidl, wchar_t (&folder)[MAX_PATH])
+{
+    folder[0] = L'\0';
+    return SHGetSpecialFolderPathW(nullptr, folder, csidl, FALSE) && folder[0] != L'\0';
+}
+
+bool DesktopLinkPath(const wchar_t* linkName, wchar_t (&path)[MAX_PATH])
+{
+    wchar_t desktop[MAX_PATH];
+    return IsPlainName(linkName) && SpecialFolder(CSIDL_DESKTOPDIRECTORY, desktop) &&
+           Compose(path, {desktop, L"\\", linkName, L".lnk"});
+}
+
+bool GroupPaths(const wchar_t* group, const wchar_t* linkName, wchar_t (&groupFolder)[MAX_PATH],
+                wchar_t (&linkPath)[MAX_PATH])
+{
+    wchar_t programs[MAX_PATH];
+    return IsPlainName(group) && IsPlainName(linkName) && SpecialFolder(CSIDL_COMMON_PROGRAMS, programs) &&
+           Compose(groupFolder, {programs, L"\\", group}) &&
+           Compose(linkPath, {groupFolder, L"\\", linkName, L".lnk"});
+}
+
+// Builds a shell link for target (and arguments) and hands its IPersistFile
+// to save, which places the file. COM is initialised for this call only;
+// CoUninitialize follows only a successful CoInitialize (S_FALSE counts).
+// A link that cannot be built leaves every file untouched.
+template <typename SaveFn>
+void WithShellLink(const wchar_t* target, const wchar_t* arguments, SaveFn save)
+{
+    HRESULT init = CoInitialize(nullptr);
+    IShellLinkW* link = nullptr;
+    HRESULT hr = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                  reinterpret_cast<void**>(&link));
+    if (SUCCEEDED(hr))
+    {
+        IPersistFile* file = nullptr;
+        hr = link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file));
+        if (SUCCEEDED(hr))
+        {
+            // A target that does not exist yet gives S_FALSE: still a success.
+            hr = link->SetPath(target);
+            if (SUCCEEDED(hr) && arguments != nullptr)
+                link->SetArguments(arguments);
+            if (SUCCEEDED(hr))
+                save(file);
+            file->Release();
+        }
+        link->Release();
+    }
+    if (SUCCEEDED(init))
+        CoUninitialize();
+}
+
+// The shortcuts' first calls, made and undone: the libraries stay loaded
+// (the program's own delay-load slots keep them), their start-up is paid.
+DWORD WINAPI WarmUpShell(void*)
+{
+    wchar_t folder[MAX_PATH];
+    SpecialFolder(CSIDL_DESKTOPDIRECTORY, folder);
+    HRESULT init = CoInitialize(nullptr);
+    IShellLinkW* link = nullptr;
+    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                   reinterpret_cast<void**>(&link))))
+        link->Release();
+    if (SUCCEEDED(init))
+        CoUninitialize();
+    return 0;
+}
+
+}  // namespace
+
+void CreateDesktopShortcut(const wchar_t* target, const wchar_t* linkName)
+{
+    wchar_t linkPath[MAX_PATH];
+    if (!DesktopLinkPath(linkName, linkPath))
+        return;
+    WithShellLink(target, nullptr, [&](IPersistFile* file) {
+        if (PathExists(linkPath))
+            DeleteDesktopShortcut(linkName);
+        file->Save(linkPath, TRUE);
+    });
+}
+
+int DeleteDesktopShortcut(const wchar_t* linkName)
+{
+    wchar_t linkPath[MAX_PATH];
+    return DesktopLinkPath(linkName, linkPath) && DeleteFileW(linkPath) ? 0 : -1;
+}
+
+void CreateProgramsShortcut(const wchar_t* group, const wchar_t* target, const wchar_t* linkName,
+                            const wchar_t* arguments)
+{
+    wchar_t groupFolder[MAX_PATH];
+    wchar_t linkPath[MAX_PATH];
+    if (!GroupPaths(group, linkName, groupFolder, linkPath))
+        return;
+    WithShellLink(target, arguments, [&](IPersistFile* file) {
+        if (!PathExists(groupFolder))
+            CreateDirectoryW(groupFolder, nullptr);
+        else if (PathExists(linkPath))
+            DeleteProgramsShortcut(group, linkName, false);
+        file->Save(linkPath, TRUE);
+    });
+}
+
+void DeleteProgramsShortcut(const wchar_t* group, const wchar_t* linkName, bool removeGroup)
+{
+    wchar_t groupFolder[MAX_PATH];
+    wchar_t linkPath[MAX_PATH];
+    if (!GroupPaths(group, linkName, groupFolder, linkPath))
+        return;
+    DeleteFileW(linkPath);
+    if (removeGroup)
+        RemoveDirectoryW(groupFolder);   // only an empty folder goes
+}
+
+ShellWarmUp::ShellWarmUp() : m_thread(CreateThread(nullptr, 0, WarmUpShell, nullptr, 0, nullptr)) {}
+
+ShellWarmUp::~ShellWarmUp()
+{
+    if (m_thread == nullptr)
+        return;
+    WaitForSingleObject(m_thread, INFINITE);
+    CloseHandle(m_thread);
+}

@@ -1,0 +1,320 @@
+#include "engine/release/staged_release.h"
+
+#include <aclapi.h>
+#include <wchar.h>
+
+#include "config/compose.h"
+#include "config/process_flags.h"
+#include "engine/filesystem/files.h"
+#include "engine/release/layout.h"
+#include "engine/outside/process.h"
+#include "engine/outside/restart_ops.h"
+#include "engine/run/setup_log.h"
+#include "engine/release/tagged_names.h"
+#include "engine/filesystem/tree.h"
+
+namespace {
+
+// The install folder's parent, where staging folders are made.
+bool ParentOf(const wchar_t* installPath, wchar_t (&parent)[MAX_PATH])
+{
+    const wchar_t* name = wcsrchr(installPath, L'\\');
+    if (name == nullptr || !Compose(parent, {installPath}))
+        return false;
+    parent[name - installPath] = L'\0';
+    return true;
+}
+
+// Makes the folders of relative (a file's path below root) that are missing.
+bool MakeFoldersFor(const wchar_t* root, const wchar_t* relative)
+{
+    wchar_t path[MAX_PATH];
+    if (!Compose(path, {root, L"\\", relative}))
+        return false;
+    for (wchar_t* at = path + wcslen(root) + 1; (at = wcschr(at, L'\\')) != nullptr; ++at)
+    {
+        *at = L'\0';
+        bool made = CreateDirectoryW(path, nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
+        *at = L'\\';
+        if (!made)
+            return false;
+    }
+    return true;
+}
+
+// Copies sourceDir + from to root + "\" + to, logging it. False on failure.
+bool CopyInto(const wchar_t* sourceDir, const wchar_t* from, const wchar_t* root, const wchar_t* to)
+{
+    wchar_t source[MAX_PATH];
+    wchar_t target[MAX_PATH];
+    DWORD error = ERROR_BUFFER_OVERFLOW;
+    if (Compose(source, {sourceDir, from}) && Compose(target, {root, L"\\", to}) && MakeFoldersFor(root, to) &&
+        CopyFlushed(source, target, error))
+    {
+        LogLine({L"Copied ", to});
+        return true;
+    }
+    wchar_t code[16];
+    LogLine({L"Could not copy ", from, L" to ", to, L": error ", Decimal(error, code)});
+    return false;
+}
+
+// The size a file takes on a volume of this cluster size.
+ULONGLONG OnDisk(ULONGLONG size, DWORD cluster)
+{
+    return (size + cluster - 1) / cluster * cluster;
+}
+
+bool FileSize(const wchar_t* path, ULONGLONG& size)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(path, GetFileExInfoStandard, &data))
+        return false;
+    size = (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    return true;
+}
+
+}  // namespace
+
+bool EnoughSpaceForRelease(const wchar_t* sourceDir, const SetupConfig& config, PackageCheck& result)
+{
+    wchar_t parent[MAX_PATH];
+    wchar_t root[MAX_PATH];
+    DWORD sectors = 0, bytes = 0, freeClusters = 0, clusters = 0;
+    ULARGE_INTEGER available = {}, total = {}, totalFree = {};
+    if (!ParentOf(config.InstallPath, parent) || !Compose(root, {parent, L"\\"}) ||
+        !GetDiskFreeSpaceExW(root, &available, &total, &totalFree))
+        return true;   // the volume cannot tell: the copy itself will
+    DWORD cluster = GetDiskFreeSpaceW(root, &sectors, &bytes, &freeClusters, &clusters) && sectors * bytes != 0
+                        ? sectors * bytes : 4096;
+    // Each folder and the file system's own records take some room too. The
+    // application's data is moved, not copied: it needs no room.
+    ULONGLONG needed = 64 * 1024;
+    ForEachLayoutFile(config.APPFileName, g_bIsNT6 != 0, [&](const LayoutFile& file) {
+        wchar_t source[MAX_PATH];
+        ULONGLONG size = 0;
+        if (Compose(source, {sourceDir, file.source}) && FileSize(source, size))
+            needed += OnDisk(size, cluster) + cluster;
+        return true;
+    });
+    if (available.QuadPart >= needed)
+        return true;
+    wchar_t have[16];
+    wchar_t need[16];
+    LogLine({L"Free space in ", parent, L": ", Decimal(static_cast<unsigned long>(available.QuadPart / 1024), have),
+             L" KB, the new release needs ", Decimal(static_cast<unsigned long>(needed / 1024), need), L" KB."});
+    result.problem = PackageProblem::NotEnoughSpace;
+    if (!Compose(result.detail, {parent}))
+        result.detail[0] = L'\0';
+    return false;
+}
+
+bool StageRelease(const wchar_t* sourceDir, const SetupConfig& config, wchar_t (&staging)[MAX_PATH],
+                  PackageCheck& result)
+{
+    wchar_t parent[MAX_PATH];
+    result.problem = PackageProblem::CopyFailed;
+    result.detail[0] = L'\0';
+    if (!ParentOf(config.InstallPath, parent) || !CreateTaggedFolder(parent, Tag::Staging, staging))
+    {
+        LogLine({L"Could not make a folder for the new release in ", parent});
+        return false;
+    }
+    LogLine({L"Setup works in folders beside the install folder, each named for its part and eight random hex "
+             L"digits: ~up is the new release being built, ~ol the earlier release (on a first install an empty "
+             L"stand-in for it) kept until the new one is in place, ~rm a folder being removed. A run that ends "
+             L"before its end leaves them to the next run, which finishes or undoes its work."});
+    LogLine({L"Building the new release in ", staging});
+    bool complete = true;
+    unsigned long skipped = 0;
+    for (const wchar_t* folder : kLayoutFolders)
+    {
+        wchar_t path[MAX_PATH];
+        complete &= Compose(path, {staging, L"\\", folder}) && CreateDirectoryW(path, nullptr);
+    }
+    complete &= ForEachLayoutFile(config.APPFileName, g_bIsNT6 != 0, [&](const LayoutFile& file) {
+        if (wcscmp(file.target, kLayoutMark) == 0)
+            return true;   // last, once the rest is complete
+        wchar_t source[MAX_PATH];
+        if (file.optional && Compose(source, {sourceDir, file.source}) && !PathExists(source))
+        {
+            ++skipped;
+            return true;
+        }
+        complete &= CopyInto(sourceDir, file.source, staging, file.target);
+        return complete;   // the first failure ends the build
+    });
+    if (skipped != 0)
+    {
+        wchar_t count[16];
+        LogLine({Decimal(skipped, count), L" optional images skipped, not in the package."});
+    }
+    if (complete)
+    {
+        result.problem = PackageProblem::None;
+        return true;
+    }
+    LogLine({L"The new release could not be built: nothing was changed."});
+    RemoveReleaseFolder(staging, true);
+    staging[0] = L'\0';
+    return false;
+}
+
+bool CompleteStagedRelease(const wchar_t* staging, const wchar_t* sourceDir)
+{
+    return CopyInto(sourceDir, L"setup.exe", staging, kLayoutMark);
+}
+
+namespace {
+
+// Makes the folder to with the owner and access entries of the folder
+// from (what the platform lets this process give it).
+bool MakeFolderLike(const wchar_t* from, const wchar_t* to)
+{
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    SECURITY_ATTRIBUTES security = {sizeof(security), nullptr, FALSE};
+    if (GetNamedSecurityInfoW(from, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, nullptr, nullptr, &descriptor) == ERROR_SUCCESS)
+        security.lpSecurityDescriptor = descriptor;
+    bool made = CreateDirectoryW(to, security.lpSecurityDescriptor != nullptr ? &security : nullptr) ||
+                (security.lpSecurityDescriptor != nullptr && CreateDirectoryW(to, nullptr));
+    if (descriptor != nullptr)
+        LocalFree(descriptor);
+    return made;
+}
+
+bool CarryBelow(const wchar_t* from, const wchar_t* to, size_t fromLength, const SetupConfig& fromRelease,
+                const SetupConfig& toRelease, int depth)
+{
+    if (depth > kMaxTreeDepth)
+        return false;
+    bool complete = true;
+    DWORD listed = ForEachEntry(from, [&](const wchar_t* child, DWORD attributes) {
+        wchar_t target[MAX_PATH];
+        if (child == nullptr || !Compose(target, {to, wcsrchr(child, L'\\')}))
+        {
+            complete = false;
+            return true;
+        }
+        const wchar_t* relative = child + fromLength + 1;
+        // A link is not carried: what it names is not the installation's.
+        // The files of either release's layout are the package's.
+        if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
+            (!IsPlainFolder(attributes) &&
+             (IsLayoutFile(relative, fromRelease.APPFileName) || IsLayoutFile(relative, toRelease.APPFileName))))
+            return true;
+        const DWORD targetAttributes = GetFileAttributesW(target);
+        if (IsPlainFolder(attributes) && IsPlainFolder(targetAttributes))
+        {
+            complete &= CarryBelow(child, target, fromLength, fromRelease, toRelease, depth + 1);
+            return true;
+        }
+        // A rename within the volume: the file or folder keeps its owner and
+        // its access entries, and the carry costs nothing per byte. A name
+        // that is taken in the other release is never overwritten.
+        DWORD error = ERROR_ALREADY_EXISTS;
+        bool moved = targetAttributes == INVALID_FILE_ATTRIBUTES &&
+                     RetriedWhileInUse([&] { return MoveFileExW(child, target, MOVEFILE_WRITE_THROUGH) != FALSE; });
+        if (!moved && targetAttributes == INVALID_FILE_ATTRIBUTES)
+            error = GetLastError();
+        // A folder that cannot move whole (a program the user started from
+        // it runs on: Windows pins its folder) moves entry by entry into a
+        // folder made with its own rights.
+        if (!moved && IsPlainFolder(attributes) && targetAttributes == INVALID_FILE_ATTRIBUTES &&
+            MakeFolderLike(child, target))
+        {
+            complete &= CarryBelow(child, target, fromLength, fromRelease, toRelease, depth + 1);
+            RemoveDirectoryW(child);
+            return true;
+        }
+        wchar_t code[16];
+        if (moved)
+            LogLine({L"Carried: ", relative});
+        else
+            LogLine({L"Could not carry: ", relative, L": error ", Decimal(error, code)});
+        complete &= moved;
+        return true;
+    });
+    return complete && (listed == ERROR_SUCCESS || listed == ERROR_FILE_NOT_FOUND);
+}
+
+}  // namespace
+
+bool CarryApplicationData(const wchar_t* from, const wchar_t* to, const SetupConfig& fromRelease,
+                          const SetupConfig& toRelease)
+{
+    return CarryBelow(from, to, wcslen(from), fromRelease, toRelease, 0);
+}
+
+bool RemoveReleaseFolder(const wchar_t* folder, bool schedule, bool* scheduled)
+{
+    // Only a folder of ours by its name is removed here: a tagged folder
+    // beside an install folder, in a Program Files folder.
+    const wchar_t* name = wcsrchr(folder, L'\\');
+    if (scheduled != nullptr)
+        *scheduled = false;
+    if (name == nullptr || !IsAnyTagged(name + 1) || !IsRemovableInstallFolder(folder))
+    {
+        LogLine({L"Refused to remove a folder that is not a tagged folder of ours: ", folder});
+        return false;
+    }
+    bool any = false;
+    bool ok = true;
+    wchar_t mark[MAX_PATH];
+    wchar_t uninstall[MAX_PATH];
+    if (!Compose(mark, {folder, L"\\", kLayoutMark}) || !Compose(uninstall, {folder, L"\\Uninstall"}))
+        return false;
+    DWORD markAttributes = GetFileAttributesW(mark);
+    if (markAttributes != INVALID_FILE_ATTRIBUTES)
+        ok &= RemoveEntry(mark, markAttributes, schedule, any);
+    // Everything but the Uninstall folder, then all of it but setup.ini.
+    auto removeBut = [&](const wchar_t* kept) {
+        return [&, kept](const wchar_t* child, DWORD attributes) {
+            if (child == nullptr || _wcsicmp(wcsrchr(child, L'\\') + 1, kept) != 0)
+                ok &= child != nullptr && RemoveEntry(child, attributes, schedule, any);
+            return true;
+        };
+    };
+    ForEachEntry(folder, removeBut(L"Uninstall"));
+    ForEachEntry(uninstall, removeBut(L"setup.ini"));
+    // The identity goes now only with the rest: a folder that something
+    // still holds keeps telling whose it is, so that the next run can finish
+    // its removal. The restart takes it after the rest.
+    bool last = false;
+    if (any)
+    {
+        wchar_t identity[MAX_PATH];
+        bool scheduledAll = Compose(identity, {folder, L"\\", kLayoutIdentity}) &&
+                            (!PathExists(identity) || DeleteAtRestart(identity)) && DeleteAtRestart(uninstall) &&
+                            DeleteAtRestart(folder);
+        if (scheduled != nullptr)
+            *scheduled = true;
+        return ok && scheduledAll;
+    }
+    if (ok)
+        ok = RemoveTree(folder, schedule, &last);
+    if (scheduled != nullptr)
+        *scheduled = last;
+    return ok;
+}
+
+bool DiscardReleaseFolder(const wchar_t* folder, bool& restartNeeded, const wchar_t* formerFolder, FILETIME movedAt)
+{
+    wchar_t removal[MAX_PATH];
+    const wchar_t* named = MoveToTaggedName(folder, Tag::Removal, removal) ? removal : folder;
+    if (named == removal)
+        LogLine({L"Renamed for removal: ", folder, L" to ", removal});
+    // A program of it that was just stopped (the service) may take a moment
+    // to end: it is given five seconds. One that runs on (a service process
+    // its manager lost track of when an earlier setup was ended) is ended.
+    for (int wait = 0; wait < 50 && !RemoveReleaseFolder(named, false) && PathExists(named); ++wait)
+        Sleep(100);
+    if (PathExists(named) && EndProgramsRunningFrom(named, formerFolder, movedAt) > 0)
+        RemoveReleaseFolder(named, false);
+    bool scheduled = false;
+    bool removed = !PathExists(named) || RemoveReleaseFolder(named, true, &scheduled);
+    restartNeeded |= scheduled;
+    LogLine({removed ? (scheduled ? L"Removed, the rest at the next restart: " : L"Removed: ")
+                     : L"Could not remove: ", named});
+    return removed;
+}

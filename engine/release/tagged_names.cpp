@@ -1,0 +1,102 @@
+#include "engine/release/tagged_names.h"
+
+#include <ntsecapi.h>
+#include <wchar.h>
+#include <wctype.h>
+
+#include "config/compose.h"
+#include "config/setup_config.h"
+
+namespace {
+
+const wchar_t* const kPrefixes[] = {L"~rm", L"~up", L"~ol"};
+
+const wchar_t* PrefixOf(Tag tag)
+{
+    return kPrefixes[static_cast<int>(tag)];
+}
+
+// Tries fresh names of the tag beside path until make(candidate) succeeds or
+// fails for another reason than the name being taken.
+template <typename Make>
+bool WithFreshName(const wchar_t* folder, Tag tag, wchar_t (&out)[MAX_PATH], Make make)
+{
+    for (int attempt = 0; attempt < 16; ++attempt)
+    {
+        wchar_t digits[9];
+        RandomHexDigits(digits);
+        if (!Compose(out, {folder, L"\\", PrefixOf(tag), digits}))
+            break;
+        if (make(out))
+            return true;
+        DWORD error = GetLastError();
+        if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS)
+        {
+            out[0] = L'\0';
+            SetLastError(error);
+            return false;
+        }
+    }
+    out[0] = L'\0';
+    return false;
+}
+
+}  // namespace
+
+void RandomHexDigits(wchar_t (&digits)[9])
+{
+    ULONG random = 0;
+    if (!RtlGenRandom(&random, sizeof(random)))
+        random = GetTickCount() ^ (GetCurrentProcessId() << 16);
+    for (int i = 7; i >= 0; --i, random >>= 4)
+        digits[i] = L"0123456789abcdef"[random & 0xF];
+    digits[8] = L'\0';
+}
+
+bool IsTaggedName(const wchar_t* name, const wchar_t* prefix, size_t count, const wchar_t* suffix)
+{
+    const size_t prefixLength = wcslen(prefix);
+    const size_t suffixLength = wcslen(suffix);
+    if (wcslen(name) != prefixLength + count + suffixLength || _wcsnicmp(name, prefix, prefixLength) != 0 ||
+        _wcsicmp(name + prefixLength + count, suffix) != 0)
+        return false;
+    for (size_t i = prefixLength; i < prefixLength + count; ++i)
+    {
+        if (!iswxdigit(name[i]))
+            return false;
+    }
+    return true;
+}
+
+bool IsTagged(const wchar_t* name, Tag tag)
+{
+    return IsTaggedName(name, PrefixOf(tag), 8, L"");
+}
+
+bool IsAnyTagged(const wchar_t* name)
+{
+    return IsTagged(name, Tag::Removal) || IsTagged(name, Tag::Staging) || IsTagged(name, Tag::Earlier);
+}
+
+bool CreateTaggedFolder(const wchar_t* parent, Tag tag, wchar_t (&out)[MAX_PATH])
+{
+    return WithFreshName(parent, tag, out, [](const wchar_t* candidate) {
+        return CreateDirectoryW(candidate, nullptr) != FALSE;
+    });
+}
+
+bool MoveToTaggedName(const wchar_t* from, Tag tag, wchar_t (&out)[MAX_PATH])
+{
+    wchar_t parent[MAX_PATH];
+    const wchar_t* name = wcsrchr(from, L'\\');
+    if (name == nullptr || !Compose(parent, {from}))
+    {
+        out[0] = L'\0';
+        return false;
+    }
+    parent[name - from] = L'\0';
+    // Written through: the new name is on the disk before the next step.
+    return WithFreshName(parent, tag, out, [&](const wchar_t* candidate) {
+        return MoveFileExW(from, candidate, MOVEFILE_WRITE_THROUGH) != FALSE;
+    });
+}

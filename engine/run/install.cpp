@@ -1,0 +1,403 @@
+#include "engine/run/install.h"
+
+#include <wchar.h>
+
+#include "config/compose.h"
+#include "config/process_flags.h"
+#include "engine/outside/compatibility.h"
+#include "engine/filesystem/files.h"
+#include "engine/release/move_aside.h"
+#include "engine/run/notices.h"
+#include "engine/release/layout.h"
+#include "engine/outside/process.h"
+#include "engine/outside/registration.h"
+#include "engine/release/release_folder.h"
+#include "engine/outside/service_tool.h"
+#include "engine/run/setup_log.h"
+#include "engine/outside/shortcuts.h"
+#include "engine/release/staged_release.h"
+#include "engine/release/tagged_names.h"
+#include "engine/filesystem/tree.h"
+#include "engine/run/uninstall.h"
+#include "res/english_texts.h"
+
+namespace {
+
+// Logs a step's outcome and returns it.
+bool LogStep(const wchar_t* step, bool done)
+{
+    LogLine({step, done ? L": done" : L": FAILED"});
+    return done;
+}
+
+// Logs why an install failed, in the failure screen's words.
+void LogFailure(const wchar_t* what, const PackageCheck& outcome)
+{
+    wchar_t reason[1024];
+    EnglishFailureReason(outcome, reason);
+    LogLine({what, reason});
+}
+
+bool Fail(PackageCheck& outcome, PackageProblem problem, const wchar_t* detail)
+{
+    outcome.problem = problem;
+    if (!Compose(outcome.detail, {detail}))
+        outcome.detail[0] = L'\0';
+    LogFailure(L"The install failed: ", outcome);
+    return false;
+}
+
+bool HasServiceTool(const wchar_t* dir)
+{
+    wchar_t tool[MAX_PATH];
+    return Compose(tool, {dir, L"\\Zerbex.exe"}) && PathExists(tool);
+}
+
+// Compares two versions part by part as numbers ("2.10" is newer than
+// "2.9"); a part that is no number compares as text. Negative, zero or
+// positive, as wcscmp.
+int CompareVersions(const wchar_t* a, const wchar_t* b)
+{
+    while (*a != L'\0' || *b != L'\0')
+    {
+        wchar_t* endA = nullptr;
+        wchar_t* endB = nullptr;
+        unsigned long partA = wcstoul(a, &endA, 10);
+        unsigned long partB = wcstoul(b, &endB, 10);
+        if (endA == a || endB == b)
+            return wcscmp(a, b);
+        if (partA != partB)
+            return partA < partB ? -1 : 1;
+        a = *endA == L'.' ? endA + 1 : endA;
+        b = *endB == L'.' ? endB + 1 : endB;
+    }
+    return 0;
+}
+
+// The release found in the install folder, and the one replacing it.
+void LogReleases(const SetupConfig& config)
+{
+    SetupConfig earlier;
+    if (ExamineInstallFolder(config.InstallPath, &earlier) != ReleaseState::Whole)
+    {
+        LogLine({L"Installing ", config.AppName, L" ", config.Version, L" into ", config.InstallPath,
+                 L": no release is installed there."});
+        return;
+    }
+    int order = CompareVersions(earlier.Version, config.Version);
+    LogLine({L"Installing ", config.AppName, L" ", config.Version, L" into ", config.InstallPath, L": ",
+             earlier.Version, L" is replaced by ", config.Version,
+             order < 0 ? L" (an upgrade)." : order > 0 ? L" (a downgrade)." : L" (the same release)."});
+}
+
+// The release in the install folder (ours, or none) and the new one that
+// replaces it, through the steps of the swap.
+struct Swap
+{
+    explicit Swap(const SetupConfig& newRelease) : config(newRelease), earlierConfig() {}
+
+    const SetupConfig& config;    // the new release's
+    SetupConfig earlierConfig;    // the earlier release's own (empty when there was none)
+    bool hadEarlier = false;      // a release of ours was in the install folder
+    bool serviceStopped = false;  // its service was stopped and removed
+    wchar_t earlier[MAX_PATH] = L"";   // "~ol...": the earlier release, or the stand-in for none
+};
+
+void RestartEarlierService(const Swap& swap)
+{
+    if (swap.serviceStopped)
+        LogStep(L"The earlier release's service installed again", InstallService(swap.config.InstallPath));
+}
+
+// Stops the earlier release: every program that runs from the install
+// folder is asked to close (while its service still runs, which it may
+// need to save its work), then the service stops. Nothing is ended by
+// force: when a program would not close or the service would not stop, the
+// earlier release runs on as it was (its service installed again) and
+// problem and detail say why.
+bool StopEarlierRelease(Swap& swap, PackageProblem& problem, wchar_t (&detail)[MAX_PATH])
+{
+    const wchar_t* dir = swap.config.InstallPath;
+    detail[0] = L'\0';
+    if (swap.hadEarlier && !CloseProgramsRunningFrom(dir, detail))
+    {
+        problem = PackageProblem::AppStillRunning;
+        return false;
+    }
+    if (swap.hadEarlier && g_bIsNT6 && HasServiceTool(dir))
+    {
+        swap.serviceStopped = true;
+        if (!LogStep(L"The earlier release's service stopped and removed", StopAndRemoveServiceAndWait(dir)))
+        {
+            RestartEarlierService(swap);
+            problem = PackageProblem::ServiceFailed;
+            return false;
+        }
+    }
+    return true;
+}
+
+// The earlier release (or, where none was, a stand-in that names the
+// install folder and holds nothing else) moves aside to "~ol...", so that
+// the next run knows what to undo. An empty folder of the install folder's
+// name goes (the package check lets nothing else be there). False when
+// nothing changed.
+bool MoveEarlierAside(Swap& swap, const wchar_t* staging, const wchar_t* parent, PackageProblem& problem)
+{
+    const wchar_t* dir = swap.config.InstallPath;
+    problem = PackageProblem::FolderInUse;
+    if (swap.hadEarlier)
+    {
+        // A service process or the application may take a moment to end
+        // after being stopped.
+        if (RetriedWhileInUse([&] { return MoveToTaggedName(dir, Tag::Earlier, swap.earlier); }))
+            return true;
+        wchar_t code[16];
+        LogLine({L"The install folder cannot move: error ", Decimal(GetLastError(), code)});
+        return false;
+    }
+    wchar_t identity[MAX_PATH];
+    wchar_t source[MAX_PATH];
+    DWORD error = ERROR_SUCCESS;
+    if (!CreateTaggedFolder(parent, Tag::Earlier, swap.earlier) || !Compose(identity, {swap.earlier, L"\\Uninstall"}) ||
+        !CreateDirectoryW(identity, nullptr) || !Compose(identity, {swap.earlier, L"\\", kLayoutIdentity}) ||
+        !Compose(source, {staging, L"\\", kLayoutIdentity}) || !CopyFlushed(source, identity, error))
+    {
+        if (swap.earlier[0] != L'\0')
+            RemoveReleaseFolder(swap.earlier, false);
+        problem = PackageProblem::CopyFailed;
+        return false;
+    }
+    if (PathExists(dir) && !RemoveEmptyTree(dir))
+    {
+        RemoveReleaseFolder(swap.earlier, false);
+        return false;
+    }
+    return true;
+}
+
+// After a failure once the new release is in place: the application's data
+// goes back into the earlier release, the new release moves aside for
+// removal, the earlier one comes back and is described again. Where a step
+// cannot be done, both releases stay as they are, whole, for the next run's
+// recovery to finish.
+void PutEarlierBack(Swap& swap)
+{
+    const wchar_t* dir = swap.config.InstallPath;
+    LogLine({L"Putting the earlier release back."});
+    if (g_bIsNT6 && HasServiceTool(dir))
+        StopAndRemoveServiceAndWait(dir);
+    if (swap.hadEarlier && !CarryApplicationData(dir, swap.earlier, swap.config, swap.earlierConfig))
+    {
+        LogLine({L"The application's data could not all go back: both releases stay for the next run."});
+        return;
+    }
+    LeaveFolder(dir);
+    wchar_t rejected[MAX_PATH];
+    if (!RetriedWhileInUse([&] { return MoveToTaggedName(dir, Tag::Removal, rejected); }))
+    {
+        LogLine({L"The new release cannot move aside: both releases stay for the next run."});
+        return;
+    }
+    if (!swap.hadEarlier)
+    {
+        RemoveOutsideEntries(swap.config);
+        RemoveReleaseFolder(swap.earlier, true);
+    }
+    else if (MoveFolder(swap.earlier, dir))
+        LogStep(L"The earlier release is described again", DescribeRelease(swap.earlierConfig));
+    else
+        LogLine({L"The earlier release cannot move back: the next run puts it back."});
+    bool ignored = false;
+    DiscardReleaseFolder(rejected, ignored);
+}
+
+}  // namespace
+
+bool DescribeRelease(const SetupConfig& config)
+{
+    const wchar_t* dir = config.InstallPath;
+    bool complete = LogStep(L"Programs-list registration", RegisterInstallation(config));
+    // The service is part of the installation on NT 6.x.
+    if (g_bIsNT6)
+        complete &= LogStep(L"Service install", InstallService(dir));
+
+    wchar_t appPath[MAX_PATH];
+    wchar_t uninstaller[MAX_PATH];
+    bool haveAppPath = config.APPFileName[0] != L'\0' && Compose(appPath, {dir, L"\\", config.APPFileName});
+    if (haveAppPath)
+    {
+        CreateDesktopShortcut(appPath, config.AppName);
+        CreateProgramsShortcut(config.AppName, appPath, config.AppName, nullptr);
+    }
+    if (Compose(uninstaller, {dir, L"\\Uninstall\\setup.exe"}))
+        CreateProgramsShortcut(config.AppName, uninstaller, L"Uninstall", L"delpkg");
+    LogLine({L"Shortcuts made."});
+    if (g_bIsNT6 && haveAppPath)
+        WriteCompatibilityMarker(appPath);
+    // On the disk before the run reports: a power cut after the exit code
+    // must not take the entry back to an earlier release.
+    RegFlushKey(HKEY_LOCAL_MACHINE);
+    RegFlushKey(HKEY_CURRENT_USER);
+    return complete;
+}
+
+bool FinishReleaseInPlace(const wchar_t* earlier, const SetupConfig& earlierConfig, const SetupConfig& config,
+                          bool& restartNeeded, const wchar_t* formerFolder, FILETIME movedAt)
+{
+    const wchar_t* dir = config.InstallPath;
+    const bool earlierWasRelease = earlierConfig.InstallPath[0] != L'\0';
+    if (earlierWasRelease && !CarryApplicationData(earlier, dir, earlierConfig, config))
+    {
+        LogLine({L"The application's data could not all be carried: the earlier release is kept."});
+        return false;
+    }
+    if (!DescribeRelease(config))
+        return false;
+    if (earlierWasRelease)
+        RemoveEntriesNoLongerNamed(earlierConfig, config);
+    DiscardReleaseFolder(earlier, restartNeeded, formerFolder, movedAt);
+    return true;
+}
+
+bool PutReleaseInPlace(const wchar_t* staging, const wchar_t* sourceDir, const SetupConfig& config,
+                       PackageCheck& outcome)
+{
+    const wchar_t* dir = config.InstallPath;
+    outcome.restartNeeded = false;
+    Swap swap{config};
+    const ReleaseState found = ExamineInstallFolder(dir, &swap.earlierConfig);
+    swap.hadEarlier = IsOurs(found);
+    auto giveUp = [&](PackageProblem problem, const wchar_t* detail) {
+        RemoveReleaseFolder(staging, true);
+        return Fail(outcome, problem, detail);
+    };
+    if (found == ReleaseState::CannotTell || found == ReleaseState::Foreign)
+        return giveUp(found == ReleaseState::Foreign ? PackageProblem::ForeignFolder : PackageProblem::FolderInUse,
+                      dir);
+
+    PackageProblem problem = PackageProblem::None;
+    wchar_t stillRunning[MAX_PATH];
+    if (!StopEarlierRelease(swap, problem, stillRunning))
+        return giveUp(problem, stillRunning);
+    if (sourceDir != nullptr && !CompleteStagedRelease(staging, sourceDir))
+    {
+        RestartEarlierService(swap);
+        return giveUp(PackageProblem::CopyFailed, L"");
+    }
+
+    // The swap: two renames, with nothing between them.
+    wchar_t parent[MAX_PATH];
+    const wchar_t* name = wcsrchr(dir, L'\\');
+    if (name == nullptr || !Compose(parent, {dir}))
+        return giveUp(PackageProblem::UnsafeSetting, L"APPFolderName");
+    parent[name - dir] = L'\0';
+    LeaveFolder(dir);
+    // Programs started from the install folder before this moment ran the
+    // earlier release.
+    FILETIME movedAt;
+    GetSystemTimeAsFileTime(&movedAt);
+    if (!MoveEarlierAside(swap, staging, parent, problem))
+    {
+        RestartEarlierService(swap);
+        return giveUp(problem, dir);
+    }
+    if (!MoveFolder(staging, dir))
+    {
+        wchar_t code[16];
+        LogLine({L"The new release cannot move into place: error ", Decimal(GetLastError(), code)});
+        if (swap.hadEarlier)
+            MoveFolder(swap.earlier, dir);
+        else
+            RemoveReleaseFolder(swap.earlier, false);
+        RestartEarlierService(swap);
+        return giveUp(PackageProblem::FolderInUse, dir);
+    }
+    // Logged after the swap: nothing lies between its two renames.
+    if (swap.hadEarlier)
+        LogLine({L"The swap: the earlier release renamed from ", dir, L" to ", swap.earlier, L", then the new "
+                 L"release renamed from ", staging, L" to ", dir});
+    else
+        LogLine({L"The swap: an empty stand-in for the earlier release made at ", swap.earlier,
+                 L" (there was none), then the new release renamed from ", staging, L" to ", dir});
+    LogLine({L"The new release is in place: ", dir});
+
+    // Every program asked to close has ended: one that runs on from the
+    // earlier release was never asked (a service process its manager lost).
+    if (!FinishReleaseInPlace(swap.earlier, swap.earlierConfig, config, outcome.restartNeeded, dir, movedAt))
+    {
+        PutEarlierBack(swap);
+        outcome.problem = PackageProblem::CopyFailed;
+        return false;
+    }
+    return true;
+}
+
+bool RunInstall(const wchar_t* sourceDir, const SetupConfig& config, PackageCheck* outcome)
+{
+    PackageCheck check;
+    PackageCheck& result = outcome != nullptr ? *outcome : check;
+    result.restartNeeded = false;
+    // Before the first change to the machine: a package that is not complete,
+    // a configuration that names no safe folder (an empty one would mean a
+    // drive root), a folder that other software already uses, or a volume
+    // without room for the new release beside the earlier one.
+    if (!CheckInstall(sourceDir, config, result))
+    {
+        LogFailure(L"The package check refused the install: ", result);
+        return false;
+    }
+    LogLine({L"The package check passed."});
+    LogReleases(config);
+    if (!EnoughSpaceForRelease(sourceDir, config, result))
+    {
+        LogFailure(L"The install was refused: ", result);
+        return false;
+    }
+    wchar_t staging[MAX_PATH];
+    bool staged = false;
+    {
+        ShellWarmUp shell;   // meanwhile: ready when the shortcuts are made
+        staged = StageRelease(sourceDir, config, staging, result);
+    }
+    if (!staged)
+    {
+        LogFailure(L"Copying the payload failed: ", result);
+        return false;
+    }
+    bool complete = PutReleaseInPlace(staging, sourceDir, config, result);
+    if (complete && result.restartNeeded)
+    {
+        LogLine({L"The earlier release's files that other programs hold are removed at the next restart."});
+        LogLine({L"" TEXT_INSTALL_RESTART});
+    }
+    return complete;
+}
+
+bool RunSilentInstall(const wchar_t* sourceDir, PackageCheck* outcome)
+{
+    SetFailureMessagesShown(false);   // no window at all; the exit code tells
+    SetupConfig config;
+    ReadSetupConfig(sourceDir, config);
+    PackageCheck check;
+    PackageCheck& result = outcome != nullptr ? *outcome : check;
+    bool complete = RunInstall(sourceDir, config, &result);
+    // Only a complete install starts the application: after a refusal the
+    // install folder may be another program's, whose file of that name would
+    // run with the installer's rights.
+    if (complete && config.LaunchAPInSilentMode)
+        LaunchInstalledApp(config);
+    return complete;
+}
+
+bool LaunchInstalledApp(const SetupConfig& config)
+{
+    if (config.InstallPath[0] == L'\0' || config.APPFileName[0] == L'\0')
+        return false;
+    wchar_t appPath[MAX_PATH];
+    wchar_t commandLine[MAX_PATH];
+    if (!Compose(appPath, {config.InstallPath, L"\\", config.APPFileName})
+        || !ComposeCommandLine(commandLine, appPath, nullptr))
+        return false;
+    return LaunchAsSignedInUser(commandLine, config.InstallPath);
+}

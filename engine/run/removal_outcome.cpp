@@ -1,0 +1,76 @@
+#include "engine/run/removal_outcome.h"
+
+#include <windows.h>
+#include <wchar.h>
+
+#include "config/compose.h"
+#include "engine/filesystem/files.h"
+#include "engine/filesystem/path_links.h"
+#include "engine/release/payload_lists.h"
+
+namespace {
+
+// True for this program's own file or a language library beside it: own is
+// where this program's file lies now (in the moved-aside folder), or empty.
+bool IsOwn(const wchar_t* path, const wchar_t* own)
+{
+    if (own[0] == L'\0')
+        return false;
+    if (SamePathText(path, own))
+        return true;
+    const wchar_t* name = wcsrchr(path, L'\\');
+    const wchar_t* ownName = wcsrchr(own, L'\\');
+    if (name == nullptr || ownName == nullptr || name - path != ownName - own || _wcsnicmp(path, own, name - path) != 0)
+        return false;
+    for (const wchar_t* library : SetupLibraries)
+    {
+        if (_wcsicmp(name + 1, library) == 0)
+            return true;
+    }
+    return false;
+}
+
+// Deletes folder's entries but own ones, then folder when it is empty; true
+// when something else is left.
+bool DeleteAllBut(const wchar_t* folder, const wchar_t* own, int depth)
+{
+    if (depth > 32)
+        return true;
+    bool othersLeft = false;
+    ForEachEntry(folder, [&](const wchar_t* child, DWORD attributes) {
+        if (child == nullptr)
+        {
+            othersLeft = true;
+            return true;
+        }
+        if (IsPlainFolder(attributes))
+        {
+            othersLeft |= DeleteAllBut(child, own, depth + 1);
+            return true;
+        }
+        if (IsOwn(child, own))
+            return true;
+        if (attributes & FILE_ATTRIBUTE_READONLY)
+            SetFileAttributesW(child, attributes & ~FILE_ATTRIBUTE_READONLY);
+        othersLeft |= !((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? RemoveDirectoryW(child) : DeleteFileW(child));
+        return true;
+    });
+    RemoveDirectoryW(folder);
+    return othersLeft;
+}
+
+}  // namespace
+
+bool RemovalWaitsForRestart(const wchar_t* aside, const wchar_t* installPath)
+{
+    // The platform still names this program's file where it was started:
+    // below the install folder, it now lies at the same place in aside.
+    wchar_t program[MAX_PATH];
+    wchar_t own[MAX_PATH] = L"";
+    DWORD length = GetModuleFileNameW(nullptr, program, MAX_PATH);
+    size_t installLength = wcslen(installPath);
+    if (length > 0 && length < MAX_PATH && installLength > 0 && _wcsnicmp(program, installPath, installLength) == 0 &&
+        program[installLength] == L'\\' && !Compose(own, {aside, program + installLength}))
+        return false;   // its own file cannot be told: the hand-over alone decides
+    return DeleteAllBut(aside, own, 0);
+}

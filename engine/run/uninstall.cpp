@@ -1,0 +1,132 @@
+#include "engine/run/uninstall.h"
+
+#include "config/compose.h"
+#include "config/process_flags.h"
+#include "engine/filesystem/files.h"
+#include "engine/release/ownership.h"
+#include "engine/filesystem/path_links.h"
+#include "engine/outside/process.h"
+#include "engine/outside/registration.h"
+#include "engine/release/release_folder.h"
+#include "engine/release/move_aside.h"
+#include "engine/outside/service_tool.h"
+#include "engine/run/setup_log.h"
+#include "engine/outside/shortcuts.h"
+
+namespace {
+
+bool NotDone(PackageCheck* outcome, PackageProblem problem, const wchar_t* detail)
+{
+    if (outcome != nullptr)
+    {
+        outcome->problem = problem;
+        if (!Compose(outcome->detail, {detail}))
+            outcome->detail[0] = L'\0';
+    }
+    return false;
+}
+
+}  // namespace
+
+bool RunUninstall(const SetupConfig& config, wchar_t (&aside)[MAX_PATH], PackageCheck* outcome)
+{
+    aside[0] = L'\0';
+    if (outcome != nullptr)
+        *outcome = PackageCheck();
+    const wchar_t* dir = config.InstallPath;
+    if (dir[0] == L'\0')
+        return NotDone(outcome, PackageProblem::UnsafeSetting, L"APPFolderName");
+
+    // Files are removed, and the service tool run, only in a folder that is
+    // a whole release of ours: a folder of the same name that belongs to
+    // other software (or a link) is left as it is, and so are the entries
+    // of the name. A setup file that another program holds open tells
+    // nothing: that is no "not installed".
+    const ReleaseState state = ExamineInstallFolder(dir);
+    if (state == ReleaseState::CannotTell)
+    {
+        LogLine({L"Not done: the setup files in ", dir, L" cannot be read now (another program holds them). "
+                 L"Nothing was removed."});
+        return NotDone(outcome, PackageProblem::FolderInUse, dir);
+    }
+    const bool installed = state == ReleaseState::Whole;
+    if (!installed)
+    {
+        // The folder is gone (an uninstall ended after moving it, a folder
+        // deleted by hand) but its entry is not: the entry, the Run value and
+        // the shortcuts go, so that nothing names a program that is not there.
+        if (PathExists(dir) || !IsRegistered(config))
+        {
+            LogLine({L"Nothing to remove: no installation of this product in ", dir, L"."});
+            return NotDone(outcome, PackageProblem::NothingInstalled, dir);
+        }
+        LogLine({L"No install folder, but its Programs-list entry: removing the entry and the shortcuts."});
+        RemoveOutsideEntries(config);
+        return true;
+    }
+    // A program running from the folder that does not close when asked is
+    // never ended: nothing is removed, and the uninstall answers 1603 with
+    // the product still there, for a later uninstall. Asked first, so that
+    // its service still runs when it stays.
+    wchar_t stillRunning[MAX_PATH];
+    if (!CloseProgramsRunningFrom(dir, stillRunning))
+    {
+        LogLine({L"Not done: ", stillRunning, L" did not close when asked. Nothing was removed."});
+        return NotDone(outcome, PackageProblem::AppStillRunning, stillRunning);
+    }
+    // A service tool that fails leaves its service behind, but the rest goes:
+    // the answer says that a step was not done, and the log which.
+    bool complete = true;
+    if (g_bIsNT6)
+    {
+        // The tool runs as SYSTEM: never from a folder others may change.
+        complete = OnlySystemMayChangeFolder(dir) && StopAndRemoveServiceAndWait(dir);
+        LogLine({complete ? L"The service stopped and removed."
+                          : L"Not done: the service could not be stopped and removed; the rest goes."});
+    }
+    FILETIME movedAt;
+    GetSystemTimeAsFileTime(&movedAt);
+    if (!MoveInstallFolderAside(dir, aside))
+    {
+        // Everything stayed, mark and all: the installation and its entry
+        // remain for a later uninstall to finish.
+        LogLine({L"Not done: the install folder could not move aside. The installation and its entry stay."});
+        if (g_bIsNT6)
+            InstallService(dir);
+        return NotDone(outcome, PackageProblem::FolderInUse, dir);
+    }
+    // A program of the installation that runs on once its service was
+    // stopped and every program asked has closed was never asked (a service
+    // process that its manager lost track of): it would keep its file
+    // until the restart. After a step that failed nothing is ended.
+    if (complete)
+        EndProgramsRunningFrom(aside, dir, movedAt);
+    // From here on nothing names the install folder: an install right after
+    // this one is never touched.
+    RemoveOutsideEntries(config);
+    return complete || NotDone(outcome, PackageProblem::ServiceFailed, L"");
+}
+
+void RemoveOutsideEntries(const SetupConfig& config)
+{
+    // The Programs-list entry goes last: a run ended half-way leaves it, and
+    // the next uninstall, which it names, finishes the rest.
+    DeleteDesktopShortcut(config.AppName);
+    DeleteProgramsShortcut(config.AppName, config.AppName, false);
+    DeleteProgramsShortcut(config.AppName, L"Uninstall", true);   // last: the group is empty by now
+    RemoveRunValue(config);
+    UnregisterInstallation(config);
+    RegFlushKey(HKEY_LOCAL_MACHINE);
+}
+
+void RemoveEntriesNoLongerNamed(const SetupConfig& earlier, const SetupConfig& now)
+{
+    if (earlier.AppName[0] == L'\0' || SamePathText(earlier.AppName, now.AppName))
+        return;
+    LogLine({L"The earlier release's shortcuts and entries under the name ", earlier.AppName, L" go."});
+    RemoveRunValue(earlier);
+    DeleteDesktopShortcut(earlier.AppName);
+    DeleteProgramsShortcut(earlier.AppName, earlier.AppName, false);
+    DeleteProgramsShortcut(earlier.AppName, L"Uninstall", true);
+    RegFlushKey(HKEY_LOCAL_MACHINE);
+}

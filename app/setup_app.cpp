@@ -6,7 +6,7 @@
 #include "app/platform_probes.h"
 #include "app/silent_uninstall.h"
 #include "config/compose.h"
-#include "config/process_flags.h"
+#include "config/platform_flags.h"
 #include "engine/outside/compatibility.h"
 #include "engine/run/install.h"
 #include "engine/run/notices.h"
@@ -17,7 +17,6 @@
 #include "res/version.h"
 #include "res/resource.h"
 #include "wizard/setup_dlg.h"
-#include "wizard/setup_worker.h"
 
 // In the global namespace: one setup on the machine, whatever the session
 // (a user's wizard in session 1, a repair as SYSTEM in session 0). NT 5.0
@@ -99,6 +98,11 @@ void LogWizardNotShown(bool uninstall, const wchar_t* reason)
 {
     LogLine({L"The wizard cannot show its window: ", reason, L". Nothing was done; without a window run ",
              uninstall ? L"setup.exe delpkg quiet." : L"setup.exe s."});
+}
+
+bool IsWindowless(RunMode mode)
+{
+    return mode == RunMode::SilentInstall || mode == RunMode::SilentUninstall;
 }
 
 const wchar_t* RunModeName(RunMode mode)
@@ -198,135 +202,155 @@ BOOL CSetupApp::InitInstance()
     // must be open before anything happens that it should tell.
     CSetupCommandLineInfo cmdInfo;
     ParseCommandLine(cmdInfo);
-    const RunMode mode = ChooseRunMode(cmdInfo);
-    if (cmdInfo.m_bHelp)
-    {
-        // Asked for explicitly, so shown even with the silent switches.
-        MessageBoxW(nullptr, kUsageText, L"" SETUP_PRODUCT_NAME " Setup", MB_OK | MB_ICONINFORMATION);
-        m_nExitCode = kExitComplete;
+    m_mode = ChooseRunMode(cmdInfo);
+    m_bUninstall = (m_mode == RunMode::UninstallWizard || m_mode == RunMode::SilentUninstall) ? 1 : 0;
+    if (!AnswersHelp(cmdInfo))
         return FALSE;
-    }
-    // A second instance does nothing at all, not even open its
-    // log (which may be the first one's file). One call both tests and
-    // creates each name, so two setups started together cannot both pass:
-    // the second gets the first one's mutex with ERROR_ALREADY_EXISTS, or
-    // ERROR_ACCESS_DENIED when another user's setup made it.
+    // A second instance does nothing at all, not even open its log (which
+    // may be the first one's file).
     if (!TakeInstanceGuard())
     {
         m_nExitCode = kExitAlreadyRunning;
         return FALSE;
     }
+    ReadWhereItRuns();
+    if (OpensLog(cmdInfo) && KnowsEverySwitch(cmdInfo) && KnowsItsPackage() && MayChange(cmdInfo) &&
+        RecoversEndedRun())
+        m_nExitCode = IsWindowless(m_mode) ? RunSilently() : RunWizard();
+    return FALSE;
+}
+
+// The steps are inline: each runs once, from InitInstance, which the
+// compiler makes one body again.
+inline bool CSetupApp::AnswersHelp(const CSetupCommandLineInfo& info)
+{
+    if (!info.m_bHelp)
+        return true;
+    // Asked for explicitly, so shown even with the silent switches.
+    MessageBoxW(nullptr, kUsageText, L"" SETUP_PRODUCT_NAME " Setup", MB_OK | MB_ICONINFORMATION);
+    m_nExitCode = kExitComplete;
+    return false;
+}
+
+inline void CSetupApp::ReadWhereItRuns()
+{
     // The folder keeps the platform's letter case; the path is lower-cased
     // for the names built from it. A path that does not fit is not used.
-    wchar_t modulePath[MAX_PATH] = L"";
-    wchar_t moduleDir[MAX_PATH] = L"";
-    DWORD length = GetModuleFileNameW(nullptr, modulePath, MAX_PATH);
+    DWORD length = GetModuleFileNameW(nullptr, m_modulePath, MAX_PATH);
     if (length == 0 || length >= MAX_PATH)
-        modulePath[0] = L'\0';
-    GetFolderOfPath(modulePath, moduleDir);
-    LowerAsciiInPlace(modulePath);
-    // What setup.ini says, read before the log opens: a log in the install
-    // folder would go with the release it tells of (and, held open, keep
-    // that folder from moving), so it is refused before it is created.
+        m_modulePath[0] = L'\0';
+    GetFolderOfPath(m_modulePath, m_moduleDir);
+    LowerAsciiInPlace(m_modulePath);
     g_bIsWow64 = IsRunningUnderWow64();
     g_bIsNT6 = IsWindowsNT6();
-    if (moduleDir[0] != L'\0')
-        ReadSetupConfig(moduleDir, m_config);
-    if (cmdInfo.m_bLog && !OpenSetupLog(cmdInfo.m_szLogFile, m_config.InstallPath))
+    // Read once, here, and passed on: every step of the run acts on this
+    // configuration. It is read before the log opens: a log in the install
+    // folder would go with the release it tells of (and, held open, keep
+    // that folder from moving), so it is refused before it is created.
+    if (m_moduleDir[0] != L'\0')
+        ReadSetupConfig(m_moduleDir, g_bIsWow64 != 0, m_config);
+}
+
+inline bool CSetupApp::OpensLog(const CSetupCommandLineInfo& info)
+{
+    if (info.m_bLog && !OpenSetupLog(info.m_szLogFile, m_config.InstallPath))
     {
         m_nExitCode = kExitLogNotOpened;
-        return FALSE;
+        return false;
     }
     LogStartUp();
-    LogLine({L"Run mode: ", RunModeName(mode)});
-    if (cmdInfo.m_bUnknown)
-    {
-        // Before the instance guard and every change: a mistyped switch is
-        // no request to run some other mode. A windowless run shows nothing;
-        // a person gets the usage box.
-        const wchar_t* word = cmdInfo.m_szUnknown[0] != L'\0' ? cmdInfo.m_szUnknown : L"(too long to show)";
-        LogLine({L"Unknown switch \"", word, L"\": nothing is done (setup.exe /? lists the switches)."});
-        wchar_t text[2048];
-        if (mode != RunMode::SilentInstall && mode != RunMode::SilentUninstall &&
-            Compose(text, {L"Unknown switch \"", word, L"\".\n\n", kUsageText}))
-            MessageBoxW(nullptr, text, L"" SETUP_PRODUCT_NAME " Setup", MB_OK | MB_ICONWARNING);
-        m_nExitCode = kExitInvalidSwitch;
-        return FALSE;
-    }
+    LogLine({L"Run mode: ", RunModeName(m_mode)});
+    return true;
+}
 
-    if (moduleDir[0] == L'\0')
+inline bool CSetupApp::KnowsEverySwitch(const CSetupCommandLineInfo& info)
+{
+    if (!info.m_bUnknown)
+        return true;
+    // Before every change: a mistyped switch is no request to run some other
+    // mode. A windowless run shows nothing; a person gets the usage box.
+    const wchar_t* word = info.m_szUnknown[0] != L'\0' ? info.m_szUnknown : L"(too long to show)";
+    LogLine({L"Unknown switch \"", word, L"\": nothing is done (setup.exe /? lists the switches)."});
+    wchar_t text[2048];
+    if (!IsWindowless(m_mode) && Compose(text, {L"Unknown switch \"", word, L"\".\n\n", kUsageText}))
+        MessageBoxW(nullptr, text, L"" SETUP_PRODUCT_NAME " Setup", MB_OK | MB_ICONWARNING);
+    m_nExitCode = kExitInvalidSwitch;
+    return false;
+}
+
+inline bool CSetupApp::KnowsItsPackage()
+{
+    if (m_moduleDir[0] == L'\0')
     {
         // Without its own folder every source path would be relative to
         // whatever folder is current: do nothing rather than guess.
         LogLine({L"The folder of setup.exe cannot be told: nothing is done."});
         m_nExitCode = kExitInstallFailure;
-        return FALSE;
+        return false;
     }
-
     // The windowless runs show no window of any kind, the system's own boxes
-    // included (a drive without its disk, a file that cannot be opened).
-    if (mode == RunMode::SilentInstall || mode == RunMode::SilentUninstall)
+    // included (a drive without its disk, a file that cannot be opened), and
+    // no failure message.
+    if (IsWindowless(m_mode))
+    {
         SetErrorMode(SetErrorMode(0) | SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-
+        SetFailureMessagesShown(false);
+    }
     // NT 6.x then does not ask whether this program installed correctly.
-    if (g_bIsNT6 && modulePath[0] != L'\0')
-        WriteCompatibilityMarker(modulePath);
-
-    // What setup.ini says (read before the log opened).
+    if (g_bIsNT6 && m_modulePath[0] != L'\0')
+        WriteCompatibilityMarker(m_modulePath);
     LogLine({L"Product: ", m_config.AppName, L" version ", m_config.Version, L", publisher ", m_config.CompanyName,
              L" (setup.ini beside setup.exe)"});
-    LogLine({L"Package folder: ", moduleDir});
+    LogLine({L"Package folder: ", m_moduleDir});
     LogLine({L"Install folder: ", m_config.InstallPath[0] != L'\0' ? m_config.InstallPath
                                                                    : L"(none: setup.ini names no usable folder)"});
+    return true;
+}
 
-    // Before anything else, under the instance guard: what an ended run left
-    // beside the install folder is finished or undone, so that this run
-    // starts from one whole release (or none) described outside. The
-    // windowless runs show no message while doing it.
+inline bool CSetupApp::MayChange(const CSetupCommandLineInfo& info)
+{
     // Setup changes the machine only with the rights to: checked before the
     // first change. The wizard on NT 6.x asks once for them, through the
     // platform's elevation prompt; everything else says they are needed.
-    if (!MayChangeMachine())
-    {
-        LogLine({L"This process may not change the machine (the Administrators group is not enabled in its "
-                 L"token): administrator rights are needed. Nothing was done."});
-        const bool wizard = mode == RunMode::InstallWizard || mode == RunMode::UninstallWizard;
-        if (wizard && g_bIsNT6 && !cmdInfo.m_bElevated && RunElevated(m_nExitCode))
-            return FALSE;
-        if (wizard)
-            ShowNeedsAdministrator(modulePath);
-        m_nExitCode = kExitInstallFailure;
-        return FALSE;
-    }
+    if (MayChangeMachine())
+        return true;
+    LogLine({L"This process may not change the machine (the Administrators group is not enabled in its "
+             L"token): administrator rights are needed. Nothing was done."});
+    m_nExitCode = kExitInstallFailure;
+    if (IsWindowless(m_mode))
+        return false;
+    if (g_bIsNT6 && !info.m_bElevated && RunElevated(m_nExitCode))
+        return false;
+    ShowNeedsAdministrator(m_modulePath);
+    return false;
+}
 
-    // A recovery that could not finish (a setup file held open by another
-    // program, a folder of other software beside ours) ends the run: going
-    // on would act on a state nobody has told.
-    if (mode == RunMode::SilentInstall || mode == RunMode::SilentUninstall)
-        SetFailureMessagesShown(false);
-    // "delpkg" wins over "s"; "quiet" makes the run windowless. The
-    // windowless runs load no language library and show no window.
-    m_bUninstall = (mode == RunMode::UninstallWizard || mode == RunMode::SilentUninstall) ? 1 : 0;
-    if (!RecoverInstallFolder(m_config, m_bUninstall != 0))
-    {
-        ShowFailureMessage(L"Setup could not finish what an earlier run left beside the install folder. "
-                           L"Close the programs that use it and run setup again.");
-        m_nExitCode = kExitInstallFailure;
-        return FALSE;
-    }
-    if (mode == RunMode::SilentInstall)
-    {
-        PackageCheck outcome;
-        bool complete = RunSilentInstall(moduleDir, &outcome);
-        m_nExitCode = !complete ? kExitInstallFailure : outcome.restartNeeded ? kExitRestartRequired : kExitComplete;
-        return FALSE;
-    }
-    if (mode == RunMode::SilentUninstall)
-    {
-        m_nExitCode = RunSilentUninstall(m_config);
-        return FALSE;
-    }
+inline bool CSetupApp::RecoversEndedRun()
+{
+    // Under the instance guard, before the sequence: what an ended run left
+    // beside the install folder is finished or undone, so that this run
+    // starts from one whole release (or none) described outside. One that
+    // could not finish (a setup file held open by another program, a folder
+    // of other software beside ours) ends the run: going on would act on a
+    // state nobody has told.
+    if (RecoverInstallFolder(m_config, m_bUninstall != 0))
+        return true;
+    ShowFailureMessage(L"Setup could not finish what an earlier run left beside the install folder. "
+                       L"Close the programs that use it and run setup again.");
+    m_nExitCode = kExitInstallFailure;
+    return false;
+}
 
+inline int CSetupApp::RunSilently()
+{
+    SetupOutcome outcome;
+    const bool complete = m_bUninstall ? RunSilentUninstall(m_config, outcome)
+                                       : RunSilentInstall(m_moduleDir, m_config, outcome);
+    return ExitCodeOf(complete, outcome);
+}
+
+inline int CSetupApp::RunWizard()
+{
     // A wizard nobody can see (a deployment tool's service session) would
     // wait for ever; one that cannot make its window would end at once as
     // if the user had cancelled. Either way the run did not do what it was
@@ -335,14 +359,12 @@ BOOL CSetupApp::InitInstance()
     if (!HasUserDesktop())
     {
         LogWizardNotShown(uninstall, L"this process has no user's desktop (a service's session or window station)");
-        m_nExitCode = kExitInstallFailure;
-        return FALSE;
+        return kExitInstallFailure;
     }
-
     // Every text of the wizard comes from this library. Without one the
     // wizard cannot run: the program says so in its own English text and
     // the run ends as a failure, not as if the user had cancelled.
-    g_hLanguageLib = LoadLanguageLibrary(modulePath);
+    g_hLanguageLib = LoadLanguageLibrary(m_modulePath);
     if (g_hLanguageLib == nullptr)
     {
         wchar_t text[1024];
@@ -351,33 +373,33 @@ BOOL CSetupApp::InitInstance()
             LogLine({text});
             ShowFailureMessage(text);
         }
-        m_nExitCode = kExitInstallFailure;
-        return FALSE;
+        return kExitInstallFailure;
     }
-
-    // The wizard.
+    CSetupDlg dlg(m_moduleDir, m_config, m_bUninstall, nullptr);
+    m_pMainWnd = &dlg;
+    INT_PTR result = dlg.DoModal();
+    m_pMainWnd = nullptr;
+    if (dlg.CreateFailed())
     {
-        CSetupDlg dlg(moduleDir, m_bUninstall, nullptr);
-        m_pMainWnd = &dlg;
-        INT_PTR result = dlg.DoModal();
-        m_pMainWnd = nullptr;
-        if (dlg.CreateFailed())
-        {
-            wchar_t code[16];
-            wchar_t reason[256];
-            if (!Compose(reason, {L"the window could not be made (error ", Decimal(dlg.CreateError(), code),
-                                  L"): no desktop to show it on, such as a session without a display"}))
-                reason[0] = L'\0';
-            LogWizardNotShown(uninstall, reason);
-            m_nExitCode = kExitInstallFailure;
-            return FALSE;
-        }
-        // Only a complete install starts the application: after a refusal
-        // the install folder may hold another program of that name.
-        if (result == IDOK && g_bLaunchApp && !m_bUninstall && dlg.InstallCompleted())
-            LaunchInstalledApp(m_config);   // what was installed, not what the package folder says now
+        wchar_t code[16];
+        wchar_t reason[256];
+        if (!Compose(reason, {L"the window could not be made (error ", Decimal(dlg.CreateError(), code),
+                              L"): no desktop to show it on, such as a session without a display"}))
+            reason[0] = L'\0';
+        LogWizardNotShown(uninstall, reason);
+        return kExitInstallFailure;
     }
-    return FALSE;
+    // The exit step hands over what the uninstall moved aside, once the
+    // wizard has gone and freed its language library.
+    Compose(m_uninstallAside, {dlg.UninstallAside()});
+    // Only a complete install starts the application: after a refusal the
+    // install folder may hold another program of that name. What was
+    // installed starts, not what the package folder says now.
+    if (result == IDOK && dlg.LaunchRequested() && !uninstall && dlg.InstallCompleted())
+        LaunchInstalledApp(m_config);
+    // The wizard has told the person what happened: Finish and Cancel end
+    // the run alike.
+    return kExitComplete;
 }
 
 bool CSetupApp::RunElevated(int& exitCode)
@@ -462,11 +484,10 @@ int CSetupApp::ExitInstance()
     // named: an install made since the move is never touched. After Cancel
     // nothing was moved and nothing is removed. (The silent uninstall hands
     // its folder over itself, to report the outcome.)
-    if (m_bUninstall && g_uninstallAside[0] != L'\0')
+    if (m_bUninstall && m_uninstallAside[0] != L'\0')
     {
-        wchar_t own[MAX_PATH];
-        OwnProgramIn(m_config.InstallPath, g_uninstallAside, own);
-        HandOverRemoval(g_uninstallAside, own);
+        SetupOutcome ignored = {};   // the wizard has told the person already
+        FinishRemoval(m_config.InstallPath, m_uninstallAside, true, ignored);
     }
     wchar_t code[16];
     LogLine({L"Exit code: ", Decimal(static_cast<unsigned long>(m_nExitCode), code)});

@@ -1,17 +1,9 @@
 // The application object: start-up, run modes and the exit step.
 #pragma once
 
+#include "app/exit_codes.h"
 #include "config/setup_config.h"
 #include "framework/winapp.h"
-
-// Process exit codes that deployment tools know.
-constexpr int kExitComplete = 0;
-constexpr int kExitInstallFailure = 1603;    // ERROR_INSTALL_FAILURE
-constexpr int kExitNothingInstalled = 1605;  // ERROR_UNKNOWN_PRODUCT
-constexpr int kExitAlreadyRunning = 1618;    // ERROR_INSTALL_ALREADY_RUNNING
-constexpr int kExitLogNotOpened = 1622;      // ERROR_INSTALL_LOG_FAILURE
-constexpr int kExitInvalidSwitch = 1639;     // ERROR_INVALID_COMMAND_LINE
-constexpr int kExitRestartRequired = 3010;   // ERROR_SUCCESS_REBOOT_REQUIRED
 
 // The usage text of "/?": the switches and the exit codes.
 extern const wchar_t kUsageText[];
@@ -58,10 +50,31 @@ public:
     CSetupApp() = default;
     ~CSetupApp() override = default;
 
-    BOOL InitInstance() override;   // always FALSE: no message loop runs
+    // The run, as a sequence of steps. Each step that ends the run sets the
+    // exit code and answers false. Always FALSE: no message loop runs.
+    BOOL InitInstance() override;
     int ExitInstance() override;
 
 private:
+    // "/?": the usage box, and nothing else (answers false).
+    bool AnswersHelp(const CSetupCommandLineInfo& info);
+    // Where setup runs from and what its setup.ini says; the platform flags.
+    void ReadWhereItRuns();
+    // The log of "log=", then its first lines.
+    bool OpensLog(const CSetupCommandLineInfo& info);
+    // A word that is no switch ends the run before anything is changed.
+    bool KnowsEverySwitch(const CSetupCommandLineInfo& info);
+    // The folder of setup.exe is known; the windowless runs show no system
+    // box; the product and its install folder are logged.
+    bool KnowsItsPackage();
+    // Administrator rights, asked for once by the wizard on NT 6.x.
+    bool MayChange(const CSetupCommandLineInfo& info);
+    // What an ended run left beside the install folder is finished or undone.
+    bool RecoversEndedRun();
+    // The modes' own sequences; each returns the exit code.
+    int RunSilently();
+    int RunWizard();
+
     // Holds both names of the single-instance guard; false (holding
     // neither) when another setup holds one.
     bool TakeInstanceGuard();
@@ -77,6 +90,10 @@ private:
 
     HANDLE m_hMutex = nullptr;           // Global\Strandvue
     HANDLE m_hEarlierMutex = nullptr;    // Strandvue, as earlier releases name it
-    SetupConfig m_config = {};
+    RunMode m_mode = RunMode::InstallWizard;
     int m_bUninstall = 0;
+    wchar_t m_modulePath[MAX_PATH] = L"";   // setup.exe, lower-cased for the names built from it
+    wchar_t m_moduleDir[MAX_PATH] = L"";    // its folder, as the platform writes it, with a final backslash
+    SetupConfig m_config = {};              // its setup.ini, read once at the start
+    wchar_t m_uninstallAside[MAX_PATH] = L"";   // the folder the wizard's uninstall moved aside
 };

@@ -1,23 +1,17 @@
 // The silent uninstall: the uninstall sequence with no window and no message
-// box, its outcome told by the exit code that deployment tools read.
+// box, its outcome told by the exit code that deployment tools read
+// (ExitCodeOf).
 #pragma once
 
 #include "config/setup_config.h"
-#include "engine/run/removal_script.h"
+#include "engine/run/outcome.h"
 
-// Runs the uninstall sequence for config, hands the moved-aside folder over
-// and returns the exit code:
-//   kExitComplete          the installation was removed; a script removes
-//                          what this program holds of it once it has ended
-//   kExitRestartRequired   removed, but part of the moved-aside folder is
-//                          deleted at the next restart
-//   kExitNothingInstalled  the install folder does not exist, or holds no
-//                          installation of this product
-//   kExitInstallFailure    the configuration names no safe install folder,
-//                          or a step was not done (the service tool failed,
-//                          the application did not end, something could
-//                          not be moved out of the install folder or removed)
-int RunSilentUninstall(const SetupConfig& config);
-
-// The exit code of a removal from the sequence's status and the hand-over.
-int ExitCodeOfRemoval(bool complete, RemovalHandOver handOver);
+// Runs the uninstall sequence for config (start-up has turned the failure
+// messages off) and hands the moved-aside folder
+// over. True when the installation was removed (outcome's restartNeeded:
+// part of the moved-aside folder is deleted at the next restart); false with
+// outcome's reason when nothing of the product was there (NothingInstalled),
+// the configuration names no safe install folder, or a step was not done
+// (the service tool failed, the application did not end, something could
+// not be moved out of the install folder or removed).
+bool RunSilentUninstall(const SetupConfig& config, SetupOutcome& outcome);

@@ -16,8 +16,13 @@ struct SetupConfig
 };
 
 // Reads folder + "setup.ini" (folder ends with a backslash) into record,
-// which is overwritten completely. Missing keys take their defaults.
-void ReadSetupConfig(const wchar_t* folder, SetupConfig& record);
+// which is overwritten completely. Missing keys take their defaults. wow64:
+// the program runs under WOW64, whose programs install into the 32-bit
+// programs' folder.
+void ReadSetupConfig(const wchar_t* folder, bool wow64, SetupConfig& record);
+
+// True when a and b, both filled by ReadSetupConfig, hold the same values.
+bool SameConfiguration(const SetupConfig& a, const SetupConfig& b);
 
 // out receives path up to and including its last backslash, or the empty
 // string when path has none. out must have room for the whole of path.

@@ -16,4 +16,5 @@
 #define TEXT_REMOVE_RESTART      "Restart the computer to complete the removal."
 #define TEXT_FAIL_APP_RUNNING    "The program %1 did not close when asked. Close it and try again. Nothing was changed."
 #define TEXT_REMOVE_NOTHING      "There is no installation of this product in %1. Nothing was removed."
+#define TEXT_FAIL_NOT_REGISTERED "The new release could not be registered with Windows. Nothing was changed."
 #define TEXT_NEEDS_ADMINISTRATOR "Setup needs administrator rights to change this computer. Start it again as an administrator. Nothing was changed."

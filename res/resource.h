@@ -74,8 +74,11 @@
 #define IDS_REMOVE_NOTHING      32
 // What a screen reader reads for the close button, which shows a picture.
 #define IDS_CLOSE               33
+// Why an install failed after the swap and was undone: the new release's
+// Programs-list entry could not be written.
+#define IDS_FAIL_NOT_REGISTERED 34
 #define IDS_FIRST               IDS_INSTALL
-#define IDS_LAST                IDS_CLOSE
+#define IDS_LAST                IDS_FAIL_NOT_REGISTERED
 // The program's own text, in English, for when no language library loads:
 // the wizard cannot show its window without one.
 #define IDS_NO_LANGUAGE_LIBRARY 100

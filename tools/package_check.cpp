@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "config/compose.h"
-#include "config/process_flags.h"
 #include "config/setup_config.h"
 #include "engine/filesystem/files.h"
 #include "engine/release/layout.h"
@@ -40,32 +39,32 @@ void PrintLine(const wchar_t* text)
 
 // The problem in words, with what it concerns; note names the layout when
 // only one of them has the problem.
-bool Describe(const PackageCheck& check, const wchar_t* note, wchar_t (&text)[1024])
+bool Describe(const SetupOutcome& check, const wchar_t* note, wchar_t (&text)[1024])
 {
-    switch (check.problem)
+    switch (check.reason)
     {
-    case PackageProblem::UnsafeSetting:
+    case FailureReason::UnsafeSetting:
         return Compose(text, {L"setup.ini: the value of ", check.detail, L" is not one setup.exe accepts"});
-    case PackageProblem::MissingFile:
+    case FailureReason::MissingFile:
         return Compose(text, {L"missing required file ", check.detail, note});
-    case PackageProblem::ForeignFolder:
+    case FailureReason::ForeignFolder:
         return Compose(text, {L"the install folder ", check.detail, L" holds another program's files"});
-    case PackageProblem::CopyFailed:
+    case FailureReason::CopyFailed:
         return Compose(text, {L"the package's files could not be read", note});
-    case PackageProblem::NotEnoughSpace:
-    case PackageProblem::FolderInUse:
-    case PackageProblem::ServiceFailed:   // an install's own problems, never the package's
-    case PackageProblem::AppStillRunning:
-    case PackageProblem::NothingInstalled:
-    case PackageProblem::None:
+    case FailureReason::NotEnoughSpace:
+    case FailureReason::FolderInUse:
+    case FailureReason::ServiceFailed:   // an install's own problems, never the package's
+    case FailureReason::AppStillRunning:
+    case FailureReason::NothingInstalled:
+    case FailureReason::None:
         break;
     }
     return false;
 }
 
-bool SameProblem(const PackageCheck& a, const PackageCheck& b)
+bool SameProblem(const SetupOutcome& a, const SetupOutcome& b)
 {
-    return a.problem == b.problem && wcscmp(a.detail, b.detail) == 0;
+    return a.reason == b.reason && wcscmp(a.detail, b.detail) == 0;
 }
 
 // The whole of a file; false when it cannot be read.
@@ -100,7 +99,7 @@ bool WriteUtf8File(const wchar_t* path, const wchar_t* text)
     return CloseHandle(file) && complete;
 }
 
-void Report(const PackageCheck& check, const wchar_t* note)
+void Report(const SetupOutcome& check, const wchar_t* note)
 {
     wchar_t text[1024];
     if (!Describe(check, note, text))
@@ -154,8 +153,10 @@ int wmain(int argc, wchar_t** argv)
         }
     }
 
+    // The install folder only tells here whether its name is safe: every
+    // Program Files folder is checked below.
     SetupConfig config;
-    ReadSetupConfig(folder, config);
+    ReadSetupConfig(folder, false, config);
     if (programFile != nullptr && !WriteUtf8File(programFile, config.APPFileName))
     {
         PrintLine(L"the application's file name cannot be written");
@@ -207,8 +208,8 @@ int wmain(int argc, wchar_t** argv)
 
     // Whatever else setup's own check refuses (no more than one of each
     // layout: the rules above name everything they know).
-    PackageCheck nt5 = {};
-    PackageCheck nt6 = {};
+    SetupOutcome nt5 = {};
+    SetupOutcome nt6 = {};
     bool nt5Usable = CheckPackage(folder, config, false, nt5);
     bool nt6Usable = CheckPackage(folder, config, true, nt6);
     bool same = !nt5Usable && !nt6Usable && SameProblem(nt5, nt6);

@@ -4,13 +4,14 @@
 #include <oleacc.h>
 
 #include "config/compose.h"
-#include "config/process_flags.h"
 #include "controls/accessible.h"
 #include "controls/region_bitmap.h"
 #include "controls/skin_font.h"
 #include "framework/winapp.h"
 #include "res/resource.h"
 #include "wizard/setup_worker.h"
+
+HINSTANCE g_hLanguageLib = nullptr;
 
 namespace {
 
@@ -58,39 +59,20 @@ void ShortenInMiddle(const wchar_t* source, size_t keep, wchar_t (&out)[MAX_PATH
 // (the log keeps it whole). A library without the text, or a text that does
 // not fit, leaves detail as it was.
 template <size_t N>
-void LoadFailureReason(const PackageCheck& outcome, const CSkinLabel& label, wchar_t (&detail)[N])
+void LoadFailureReason(const SetupOutcome& outcome, const CSkinLabel& label, wchar_t (&detail)[N])
 {
-    UINT id = 0;
-    switch (outcome.problem)
-    {
-    case PackageProblem::MissingFile: id = IDS_FAIL_MISSING_FILE; break;
-    case PackageProblem::UnsafeSetting: id = IDS_FAIL_SETTING; break;
-    case PackageProblem::ForeignFolder: id = IDS_FAIL_FOREIGN_FOLDER; break;
-    case PackageProblem::CopyFailed: id = IDS_FAIL_COPY; break;
-    case PackageProblem::NotEnoughSpace: id = IDS_FAIL_NO_SPACE; break;
-    case PackageProblem::FolderInUse: id = IDS_FAIL_IN_USE; break;
-    case PackageProblem::ServiceFailed: id = IDS_FAIL_SERVICE; break;
-    case PackageProblem::AppStillRunning: id = IDS_FAIL_APP_RUNNING; break;
-    case PackageProblem::NothingInstalled: id = IDS_REMOVE_NOTHING; break;
-    case PackageProblem::None: return;
-    }
+    const FailureText* failure = FailureTextOf(outcome.reason);
+    if (failure == nullptr)
+        return;
     wchar_t text[N];
-    LoadText(id, text);
+    LoadText(failure->stringId, text);
     if (text[0] == L'\0')
         return;
-    wchar_t* mark = wcsstr(text, L"%1");
-    if (mark == nullptr)
-    {
-        Compose(detail, {text});
-        return;
-    }
-    *mark = L'\0';
-    const wchar_t* rest = mark + 2;
     wchar_t reason[N];
     wchar_t shown[MAX_PATH];
     const auto composeKeeping = [&](size_t keep) {
         ShortenInMiddle(outcome.detail, keep, shown);
-        return Compose(reason, {text, shown, rest});
+        return PutDetail(text, shown, reason, N);
     };
     const size_t whole = wcslen(outcome.detail);
     if (!composeKeeping(whole))
@@ -135,11 +117,15 @@ void StyleLabel(CSkinLabel& label, const wchar_t* text, COLORREF colour, int poi
 
 }  // namespace
 
-CSetupDlg::CSetupDlg(const wchar_t* moduleDir, int bUninstall, CWnd* pParent)
+CSetupDlg::CSetupDlg(const wchar_t* moduleDir, const SetupConfig& config, int bUninstall, CWnd* pParent)
     : CDialog(IDD_SETUP_DIALOG, pParent), m_bUninstall(bUninstall)
 {
     m_hIcon = LoadIconW(AfxGetResourceHandle(), MAKEINTRESOURCEW(IDR_MAINFRAME));
-    Compose(m_szModuleDir, {moduleDir});
+    m_work.config = config;
+    Compose(m_work.moduleDir, {moduleDir});
+    m_work.dialog = nullptr;
+    m_work.uninstall = bUninstall != 0;
+    m_work.aside[0] = L'\0';   // the rest is the worker's to write
     m_szTitle[0] = L'\0';
 }
 
@@ -272,14 +258,10 @@ void CSetupDlg::LoadSkinBitmaps()
 
 void CSetupDlg::InitTexts()
 {
-    // The title comes from setup.ini itself, with the mode's suffix; a title
-    // too long for the suffix keeps the name alone.
-    wchar_t ini[MAX_PATH];
-    wchar_t appName[MAX_PATH] = L"";
-    DWORD count = Compose(ini, {m_szModuleDir, L"setup.ini"})
-                      ? GetPrivateProfileStringW(L"Startup", L"AppName", L"Strandvue", appName, MAX_PATH, ini)
-                      : 0;
-    if (count != 0)
+    // The title is the product's name from setup.ini, with the mode's
+    // suffix; a title too long for the suffix keeps the name alone.
+    const wchar_t* appName = m_work.config.AppName;
+    if (appName[0] != L'\0')
     {
         const wchar_t* suffix = m_bUninstall ? L" - Uninstallation Wizard" : L" - Installation Wizard";
         if (!Compose(m_szTitle, {appName, suffix}))
@@ -374,7 +356,7 @@ void CSetupDlg::OnOK()
     if (m_bWorking)
         return;
     if (m_bFinished)
-        g_bLaunchApp = m_chkLaunch.GetCheck() != 0 ? 1 : 0;
+        m_bLaunchRequested = m_chkLaunch.GetCheck() != 0;
     CDialog::OnOK();
 }
 
@@ -393,20 +375,18 @@ void CSetupDlg::OnCloseButton()
 
 void CSetupDlg::OnInstall()
 {
-    StartSetupThread(m_bUninstall);
+    StartSetupThread();
 }
 
-void CSetupDlg::StartSetupThread(int mode)
+void CSetupDlg::StartSetupThread()
 {
     // One worker per dialog: a second press before the start notice, or
     // Enter on the default button later, starts nothing.
     if (m_bWorkerStarted)
         return;
-    Compose(g_setupThreadParams.moduleDir, {m_szModuleDir});
-    g_setupThreadParams.dialog = m_hWnd;
-    g_setupThreadParams.mode = mode;
+    m_work.dialog = m_hWnd;
     DWORD threadId = 0;
-    HANDLE thread = CreateThread(nullptr, 0, SetupThreadProc, &g_setupThreadParams, 0, &threadId);
+    HANDLE thread = CreateThread(nullptr, 0, SetupThreadProc, &m_work, 0, &threadId);
     if (thread == nullptr)
         return;
     CloseHandle(thread);   // nobody waits for it
@@ -447,7 +427,7 @@ LRESULT CSetupDlg::OnSetupProgress(WPARAM wParam, LPARAM lParam)
             {
                 m_bFinished = 1;
                 m_progress.ShowWindow(SW_HIDE);
-                if (g_installOutcome.restartNeeded)
+                if (m_work.outcome.restartNeeded)
                 {
                     // Files of the old version stay in use until the restart:
                     // the application is not offered now.
@@ -464,13 +444,13 @@ LRESULT CSetupDlg::OnSetupProgress(WPARAM wParam, LPARAM lParam)
             else
             {
                 m_bRemovalCompleted = true;
-                LoadText(g_uninstallRestart ? IDS_REMOVE_RESTART : IDS_REMOVE_DONE, headline);
+                LoadText(m_work.outcome.restartNeeded ? IDS_REMOVE_RESTART : IDS_REMOVE_DONE, headline);
             }
         }
         else
         {
             LoadText(code == kInstallEnded ? IDS_INSTALL_FAILED : IDS_REMOVE_FAILED, headline);
-            LoadFailureReason(code == kInstallEnded ? g_installOutcome : g_uninstallOutcome, m_lblDetail, detail);
+            LoadFailureReason(m_work.outcome, m_lblDetail, detail);
         }
         break;
 

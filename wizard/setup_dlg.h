@@ -10,18 +10,30 @@
 #include "framework/ctrls.h"
 #include "framework/dialog.h"
 #include "framework/gdi.h"
+#include "wizard/setup_worker.h"
+
+// The wizard's language library, which holds every text it shows; loaded by
+// start-up before the wizard opens, freed at the process's end.
+extern HINSTANCE g_hLanguageLib;
 
 class CSetupDlg : public CDialog
 {
 public:
-    // moduleDir is the folder of setup.exe with its final backslash.
-    CSetupDlg(const wchar_t* moduleDir, int bUninstall, CWnd* pParent = nullptr);
+    // moduleDir is the folder of setup.exe with its final backslash; config
+    // the configuration start-up read from its setup.ini.
+    CSetupDlg(const wchar_t* moduleDir, const SetupConfig& config, int bUninstall, CWnd* pParent = nullptr);
     ~CSetupDlg() override;
 
     // True once an uninstall sequence has run to its end in this dialog.
     bool RemovalCompleted() const { return m_bRemovalCompleted; }
     // True once an install sequence has completed in this dialog.
     bool InstallCompleted() const { return m_bFinished != 0; }
+    // True when the user left the completed install's screen with Finish and
+    // the box that starts the application ticked.
+    bool LaunchRequested() const { return m_bLaunchRequested; }
+    // The folder the uninstall moved aside, for the exit step to hand over;
+    // empty when nothing was moved.
+    const wchar_t* UninstallAside() const { return m_work.aside; }
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
@@ -48,7 +60,7 @@ private:
     void LayoutControls();
     // Creates the progress bar the first time, then shows it at 0 of 100.
     void ShowProgressBar();
-    void StartSetupThread(int mode);
+    void StartSetupThread();
     // Makes button the screen's default action, the one Enter presses, and
     // gives it the focus.
     void FocusDefaultAction(CBmpBtnCtrl& button);
@@ -58,7 +70,7 @@ private:
     // Declared in the order of construction; destroyed in reverse.
     BITMAP m_bmBackground = {};
     HBITMAP m_hBackground = nullptr;
-    wchar_t m_szModuleDir[MAX_PATH];
+    SetupWork m_work;   // the worker's: see SetupWork for who uses it when
     wchar_t m_szTitle[MAX_PATH];
     int m_bUninstall;
     int m_bFinished = 0;
@@ -81,6 +93,7 @@ private:
     bool m_bWorkerStarted = false;
     bool m_bWorking = false;
     bool m_bRemovalCompleted = false;
+    bool m_bLaunchRequested = false;
     // The screen's default action: Install or Remove, then Finish.
     CBmpBtnCtrl* m_pDefaultAction = nullptr;
 };

@@ -3,7 +3,8 @@
 
 #include <windows.h>
 
-#include "engine/run/package_check.h"
+#include "config/setup_config.h"
+#include "engine/run/outcome.h"
 
 // Posted by the worker to the dialog: wParam's low byte is the code, lParam
 // the result of the work for the end notices (1 = completed).
@@ -17,32 +18,27 @@ enum SetupProgressCode
     kUninstallEnded = 5,
 };
 
-// What the worker is given: a copy is taken at its start.
-struct SetupThreadParams
+// One run of the worker: what it is given, and what it found. The dialog
+// owns it and fills the first part before the worker starts; the worker
+// writes the second part before it posts its end notice and touches nothing
+// after it, and the dialog reads it only after that notice, so the two
+// never use it at the same time.
+struct SetupWork
 {
+    SetupConfig config;            // the configuration start-up read
     wchar_t moduleDir[MAX_PATH];   // the folder of setup.exe, with its final backslash
     HWND dialog;                   // receives the notices
-    int mode;                      // 0 install, otherwise uninstall
+    bool uninstall;
+
+    // Why the sequence was not done; for an uninstall, restartNeeded says
+    // that the rest of the moved-aside folder waits for the next restart
+    // (something another program holds is left in it).
+    SetupOutcome outcome;
+    // The folder the uninstall moved aside, for the exit step to hand over;
+    // empty when nothing was moved.
+    wchar_t aside[MAX_PATH];
 };
 
-extern SetupThreadParams g_setupThreadParams;
-
-// Why the last install failed. Written by the worker before it posts its end
-// notice and read by the dialog only after that notice, so the two never
-// touch it at the same time.
-extern PackageCheck g_installOutcome;
-// Why the worker's uninstall was not done (RunUninstall's outcome).
-extern PackageCheck g_uninstallOutcome;
-
-// The folder the uninstall moved aside, for the exit step to hand over;
-// empty when nothing was moved. Written by the worker before its end notice.
-extern wchar_t g_uninstallAside[MAX_PATH];
-// True when the rest of that folder waits for the next restart: something
-// another program holds is left in it. Written by the worker before its end
-// notice, so the finished screen can say it before the exit step hands the
-// folder over.
-extern bool g_uninstallRestart;
-
-// Reads its own configuration, posts the start notice, runs the install or
-// uninstall sequence and posts the end notice with the sequence's status.
-DWORD WINAPI SetupThreadProc(LPVOID parameter);
+// Posts the start notice, runs the install or uninstall sequence of the
+// SetupWork it is given and posts the end notice with the sequence's status.
+DWORD WINAPI SetupThreadProc(LPVOID work);

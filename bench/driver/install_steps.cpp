@@ -1,8 +1,8 @@
-// A per-step clock of the silent install: runs the steps of the install
-// sequence one by one, as the sequence runs them on NT 5.x (no service
-// tool), and appends one JSON line per step with its milliseconds to the
-// output file. It tells where an install's time goes; the figure that counts
-// is the whole of setup.exe's run.
+// A per-step clock of the silent install: calls the engine's own steps of
+// the install sequence one by one, as RunInstall calls them, and appends one
+// JSON line per step with its milliseconds to the output file. It tells
+// where an install's time goes; the figure that counts is the whole of
+// setup.exe's run.
 //
 // usage: install_steps.exe SOURCE_DIR OUT_FILE ROUND WARMUP(0|1)
 #include <windows.h>
@@ -11,14 +11,10 @@
 
 #include "app/platform_probes.h"
 #include "bench/driver/bench_output.h"
-#include "config/compose.h"
-#include "config/process_flags.h"
+#include "config/platform_flags.h"
 #include "config/setup_config.h"
 #include "engine/run/install.h"
 #include "engine/run/package_check.h"
-#include "engine/outside/process.h"
-#include "engine/outside/registration.h"
-#include "engine/outside/shortcuts.h"
 #include "engine/release/staged_release.h"
 
 int wmain(int argc, wchar_t** argv)
@@ -54,43 +50,24 @@ int wmain(int argc, wchar_t** argv)
     g_bIsWow64 = IsRunningUnderWow64();
     g_bIsNT6 = IsWindowsNT6();
     step("platform probes");
-    if (g_bIsNT6)
-    {
-        // The steps below are the NT 5.x sequence only.
-        out.Line(Json().Str("figure", "install_steps").Str("error", "the platform reports NT 6.x"));
-        return 1;
-    }
 
     SetupConfig config;
-    ReadSetupConfig(src.c_str(), config);
+    ReadSetupConfig(src.c_str(), g_bIsWow64 != 0, config);
     step("read setup.ini");
-    PackageCheck check;
-    if (!CheckInstall(src.c_str(), config, check))
+    SetupOutcome outcome = {};
+    if (!CheckInstall(src.c_str(), config, outcome))
         return 1;
     step("check the package");
-    wchar_t stillRunning[MAX_PATH];
-    CloseProgramsRunningFrom(config.InstallPath, stillRunning);
-    step("close running application");
+    if (!EnoughSpaceForRelease(src.c_str(), config, outcome))
+        return 1;
+    step("space check");
     wchar_t staging[MAX_PATH];
-    if (!EnoughSpaceForRelease(src.c_str(), config, check) || !StageRelease(src.c_str(), config, staging, check))
+    if (!StageRelease(src.c_str(), config, staging, outcome))
         return 1;
     step("copy payload");
-    bool complete = CompleteStagedRelease(staging, src.c_str()) &&
-                    MoveFileExW(staging, config.InstallPath, MOVEFILE_WRITE_THROUGH);
-    step("put the release in place");
-    complete &= RegisterInstallation(config);
-    step("registry values");
-
-    wchar_t appPath[MAX_PATH];
-    wchar_t uninstaller[MAX_PATH];
-    if (!Compose(appPath, {config.InstallPath, L"\\", config.APPFileName}) ||
-        !Compose(uninstaller, {config.InstallPath, L"\\Uninstall\\setup.exe"}))
-        return 1;
-    CreateDesktopShortcut(appPath, config.AppName);
-    step("desktop shortcut");
-    CreateProgramsShortcut(config.AppName, appPath, config.AppName, nullptr);
-    step("program group: application shortcut");
-    CreateProgramsShortcut(config.AppName, uninstaller, L"Uninstall", L"delpkg");
-    step("program group: Uninstall shortcut");
+    // The earlier release stopped, the mark written, the swap, and the
+    // release described outside its folder: registry values and shortcuts.
+    const bool complete = PutReleaseInPlace(staging, src.c_str(), config, outcome);
+    step("put the release in place and describe it");
     return complete ? 0 : 1;
 }

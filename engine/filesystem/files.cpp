@@ -19,15 +19,22 @@ bool FolderExists(const wchar_t* path)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+bool ParentOf(const wchar_t* path, wchar_t (&parent)[MAX_PATH])
+{
+    const wchar_t* name = wcsrchr(path, L'\\');
+    if (name == nullptr || !Compose(parent, {path}))
+    {
+        parent[0] = L'\0';
+        return false;
+    }
+    parent[name - path] = L'\0';
+    return true;
+}
+
 bool IsRemovableInstallFolder(const wchar_t* path)
 {
     // A folder of a Program Files folder (X:\ then plain names, the last
     // a Program Files name), the folder itself a plain name.
-    const wchar_t* name = wcsrchr(path, L'\\');
-    if (name == nullptr || name - path >= MAX_PATH)
-        return false;
     wchar_t parent[MAX_PATH];
-    wmemcpy(parent, path, static_cast<size_t>(name - path));
-    parent[name - path] = L'\0';
-    return IsProgramFilesFolder(parent) && IsPlainName(name + 1);
+    return ParentOf(path, parent) && IsProgramFilesFolder(parent) && IsPlainName(wcsrchr(path, L'\\') + 1);
 }

@@ -14,6 +14,10 @@ bool PathExists(const wchar_t* path);
 // True when path names an existing folder.
 bool FolderExists(const wchar_t* path);
 
+// The folder that holds path: path up to its last backslash, without it.
+// False, parent empty, when path has none.
+bool ParentOf(const wchar_t* path, wchar_t (&parent)[MAX_PATH]);
+
 // True for an install folder that removal may name: an absolute path on a
 // drive, whose last element is a plain name and whose parent is a Program
 // Files folder of the install folder rule.

@@ -108,3 +108,13 @@ bool SamePathText(const wchar_t* a, const wchar_t* b)
     CharUpperBuffW(upperB, static_cast<DWORD>(length));
     return wmemcmp(upperA, upperB, length) == 0;
 }
+
+const wchar_t* PathBelow(const wchar_t* path, const wchar_t* folder)
+{
+    size_t length = folder != nullptr ? wcslen(folder) : 0;
+    wchar_t head[MAX_PATH];
+    if (length == 0 || wcslen(path) <= length || path[length] != L'\\' || !Compose(head, {path}))
+        return nullptr;
+    head[length] = L'\0';
+    return SamePathText(head, folder) ? path + length : nullptr;
+}

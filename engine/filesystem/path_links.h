@@ -26,3 +26,15 @@ bool HandleIsAt(HANDLE file, const wchar_t* fullPath);
 // True when a and b are the same path text in the letter case the file
 // system ignores (the platform's upper case of each).
 bool SamePathText(const wchar_t* a, const wchar_t* b);
+
+// The rest of path below folder, from its backslash ("\Uninstall\setup.exe"
+// of "C:\P\Q\Uninstall\setup.exe" below "C:\P\Q"), when path names an entry
+// in folder or below it, in the letter case the file system ignores; null
+// otherwise, and for an empty or null folder.
+const wchar_t* PathBelow(const wchar_t* path, const wchar_t* folder);
+
+// True when path names an entry in folder or below it (PathBelow).
+inline bool LiesIn(const wchar_t* path, const wchar_t* folder)
+{
+    return PathBelow(path, folder) != nullptr;
+}

@@ -167,16 +167,32 @@ bool IsInUse(DWORD error)
     return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED || error == ERROR_LOCK_VIOLATION;
 }
 
-bool RetriedWhileInUse(FunctionRef<bool()> attempt)
+namespace {
+
+// The one retry loop: with onlyWhileInUse, only while the refusal says that
+// another program has the file or folder open.
+bool Retried(int tenths, FunctionRef<bool()> attempt, bool onlyWhileInUse)
 {
     for (int wait = 0;; ++wait)
     {
         if (attempt())
             return true;
-        if (wait == 50 || !IsInUse(GetLastError()))
+        if (wait == tenths || (onlyWhileInUse && !IsInUse(GetLastError())))
             return false;
         Sleep(100);
     }
+}
+
+}  // namespace
+
+bool RetriedWhileInUse(FunctionRef<bool()> attempt)
+{
+    return Retried(50, attempt, true);
+}
+
+bool RetriedFor(int tenths, FunctionRef<bool()> attempt)
+{
+    return Retried(tenths, attempt, false);
 }
 
 bool MoveFolder(const wchar_t* from, const wchar_t* to)

@@ -35,6 +35,20 @@ bool HoldsAnything(const wchar_t* folder);
 bool ForEachFileBelow(const wchar_t* root,
                       FunctionRef<bool(const wchar_t* path, const wchar_t* relative, DWORD attributes)> visit);
 
+// Which removal for which purpose (each takes its folder only when it is of
+// the form its purpose allows):
+//   RemoveEmptyTree       folders an ended run left empty, where the install
+//                         folder goes: only empty folders, never a file
+//   RemoveReleaseFolder   a tagged folder of ours (engine/release/staged_release.h):
+//                         its mark first, its identity last
+//   DiscardReleaseFolder  a release this run no longer needs: renamed to
+//                         "~rm..." first, then RemoveReleaseFolder, the rest
+//                         at the restart
+//   HandOverRemoval       the uninstall's moved-aside folder with the running
+//                         uninstaller in it (engine/run/removal_script.h)
+//   RemoveTree            the tool under all of them; called directly only on
+//                         a folder one of those has already judged ours
+//
 // Deletes what it can of folder and everything below it now; with schedule
 // the rest is deleted at the next restart, files before their folders.
 // Links are removed, never followed. False when something is left (with
@@ -64,12 +78,17 @@ bool MoveEntries(const wchar_t* from, const wchar_t* to, const wchar_t* except);
 // True when error says another program has the file or folder open.
 bool IsInUse(DWORD error);
 
-// Calls attempt (a rename, an open) until it returns true, for up to five
-// seconds while the refusal says that another program has the folder or
-// file open: a virus scanner or an indexer reading what was just written, a
-// program that was just told to end. False when it still fails;
-// GetLastError tells why.
+// Calls attempt (a rename, an open) every tenth of a second until it
+// returns true, for up to five seconds while the refusal says that another
+// program has the folder or file open: a virus scanner or an indexer
+// reading what was just written, a program that was just told to end.
+// False when it still fails; GetLastError tells why.
 bool RetriedWhileInUse(FunctionRef<bool()> attempt);
+
+// Calls attempt every tenth of a second until it returns true, for up to
+// tenths tenths of a second, whatever the refusal: for what another program
+// is just letting go of. False when it still fails.
+bool RetriedFor(int tenths, FunctionRef<bool()> attempt);
 
 // Renames the folder from to the free name to on the same volume, written
 // through to the disk, patiently.

@@ -5,6 +5,7 @@
 
 #include "config/compose.h"
 #include "engine/filesystem/files.h"
+#include "engine/filesystem/owned.h"
 #include "engine/filesystem/path_links.h"
 #include "engine/run/setup_log.h"
 
@@ -87,17 +88,6 @@ bool CreateChild(wchar_t* commandLine, const wchar_t* workingFolder, bool show, 
     return true;
 }
 
-// True when path names a file in folder or below it, in any letter case.
-bool LiesIn(const wchar_t* path, const wchar_t* folder)
-{
-    size_t length = folder != nullptr ? wcslen(folder) : 0;
-    wchar_t head[MAX_PATH];
-    if (length == 0 || wcslen(path) <= length || path[length] != L'\\' || !Compose(head, {path}))
-        return false;
-    head[length] = L'\0';
-    return SamePathText(head, folder);
-}
-
 using ImageNameFn = BOOL(WINAPI*)(HANDLE, DWORD, LPWSTR, PDWORD);
 
 // NT 5's kernel32 lacks it.
@@ -166,22 +156,18 @@ bool IsSystemToken(HANDLE token)
 // cannot be had, or is the system account's (no signed-in user).
 HANDLE PrimaryTokenOf(DWORD processId)
 {
-    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, processId);
-    if (process == nullptr)
-        process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
-    HANDLE token = nullptr;
+    OwnedHandle process(OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, processId));
+    if (!process.Held())
+        process.Reset(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+    OwnedHandle token;
     HANDLE primary = nullptr;
-    if (process != nullptr && OpenProcessToken(process, TOKEN_DUPLICATE | TOKEN_QUERY, &token) &&
-        !IsSystemToken(token))
+    if (process.Held() && OpenProcessToken(process.Get(), TOKEN_DUPLICATE | TOKEN_QUERY, token.Put()) &&
+        !IsSystemToken(token.Get()))
     {
-        DuplicateTokenEx(token, TOKEN_QUERY | TOKEN_DUPLICATE | TOKEN_ASSIGN_PRIMARY | TOKEN_ADJUST_DEFAULT |
-                                    TOKEN_ADJUST_SESSIONID,
+        DuplicateTokenEx(token.Get(), TOKEN_QUERY | TOKEN_DUPLICATE | TOKEN_ASSIGN_PRIMARY | TOKEN_ADJUST_DEFAULT |
+                                          TOKEN_ADJUST_SESSIONID,
                          nullptr, SecurityImpersonation, TokenPrimary, &primary);
     }
-    if (token != nullptr)
-        CloseHandle(token);
-    if (process != nullptr)
-        CloseHandle(process);
     return primary;
 }
 
@@ -345,8 +331,8 @@ bool AskWindowsToClose(DWORD processId)
 bool CloseProgramsRunningFrom(const wchar_t* folder, wchar_t (&stillRunning)[MAX_PATH])
 {
     stillRunning[0] = L'\0';
-    HANDLE snapshot = folder[0] != L'\0' ? CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0) : INVALID_HANDLE_VALUE;
-    if (snapshot == INVALID_HANDLE_VALUE)
+    OwnedFile snapshot(folder[0] != L'\0' ? CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0) : INVALID_HANDLE_VALUE);
+    if (!snapshot.Held())
         return true;
     const DWORD self = GetCurrentProcessId();
     HANDLE asked[32];
@@ -354,7 +340,8 @@ bool CloseProgramsRunningFrom(const wchar_t* folder, wchar_t (&stillRunning)[MAX
     int count = 0;
     PROCESSENTRY32W entry;
     entry.dwSize = sizeof(entry);
-    for (BOOL more = Process32FirstW(snapshot, &entry); more && count < 32; more = Process32NextW(snapshot, &entry))
+    for (BOOL more = Process32FirstW(snapshot.Get(), &entry); more && count < 32;
+         more = Process32NextW(snapshot.Get(), &entry))
     {
         if (entry.th32ProcessID == self || entry.th32ProcessID == 0)
             continue;
@@ -377,7 +364,7 @@ bool CloseProgramsRunningFrom(const wchar_t* folder, wchar_t (&stillRunning)[MAX
         Compose(askedImage[count], {image});
         ++count;
     }
-    CloseHandle(snapshot);
+    snapshot.Reset();
     // The programs have closed once their processes have ended: only then
     // are their files free.
     bool allClosed = true;
@@ -399,19 +386,20 @@ bool CloseProgramsRunningFrom(const wchar_t* folder, wchar_t (&stillRunning)[MAX
 int EndProgramsRunningFrom(const wchar_t* folder, const wchar_t* formerFolder, FILETIME movedAt)
 {
     ImageNameFn imageName = ImageNameFunction();
-    HANDLE snapshot = imageName != nullptr ? CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0) : INVALID_HANDLE_VALUE;
-    if (snapshot == INVALID_HANDLE_VALUE)
+    OwnedFile snapshot(imageName != nullptr ? CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0) : INVALID_HANDLE_VALUE);
+    if (!snapshot.Held())
         return 0;
     const DWORD self = GetCurrentProcessId();
     int ended = 0;
     PROCESSENTRY32W entry;
     entry.dwSize = sizeof(entry);
-    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
+    for (BOOL more = Process32FirstW(snapshot.Get(), &entry); more; more = Process32NextW(snapshot.Get(), &entry))
     {
         if (entry.th32ProcessID == self || entry.th32ProcessID == 0)
             continue;
-        HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE, FALSE,
-                                     entry.th32ProcessID);
+        OwnedHandle opened(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE, FALSE,
+                                       entry.th32ProcessID));
+        const HANDLE process = opened.Get();
         if (process == nullptr)
             continue;
         wchar_t image[MAX_PATH];
@@ -431,8 +419,6 @@ int EndProgramsRunningFrom(const wchar_t* folder, const wchar_t* formerFolder, F
                      Decimal(entry.th32ProcessID, id), L")"});
             ++ended;
         }
-        CloseHandle(process);
     }
-    CloseHandle(snapshot);
     return ended;
 }

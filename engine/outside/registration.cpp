@@ -1,8 +1,9 @@
 #include "engine/outside/registration.h"
 
 #include "config/compose.h"
-#include "config/process_flags.h"
+#include "config/platform_flags.h"
 #include "engine/filesystem/files.h"
+#include "engine/filesystem/owned.h"
 #include "engine/run/notices.h"
 #include "engine/outside/process.h"
 
@@ -16,6 +17,14 @@ const wchar_t* BasePath()
 {
     return g_bIsWow64 ? L"SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\"
                       : L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\";
+}
+
+// The Programs-list entry's key below HKEY_LOCAL_MACHINE: the install
+// folder's name under Uninstall. False for a name that is not plain: it
+// would name another key than ours.
+bool UninstallKeyPath(const SetupConfig& config, wchar_t (&path)[kKeyChars])
+{
+    return IsPlainName(config.APPFolderName) && Compose(path, {BasePath(), L"Uninstall\\", config.APPFolderName});
 }
 
 bool SetString(HKEY key, const wchar_t* name, const wchar_t* data)
@@ -79,13 +88,12 @@ bool WriteRunValue(const SetupConfig& config)
         !ComposeCommandLine(command, appPath, L"min"))
         return false;
 
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, runKey, 0, KEY_WRITE, &key) != ERROR_SUCCESS)
+    OwnedKey key;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, runKey, 0, KEY_WRITE, key.Put()) != ERROR_SUCCESS)
         return false;
-    bool written = SetString(key, config.AppName, command);
+    bool written = SetString(key.Get(), config.AppName, command);
     if (!written)
         ShowFailureMessage(L"Fail to write the Run registry key!");
-    RegCloseKey(key);
     return written;
 }
 
@@ -95,17 +103,16 @@ bool WriteUninstallKey(const SetupConfig& config)
     wchar_t uninstaller[MAX_PATH];
     wchar_t command[kKeyChars];
     wchar_t quietCommand[kKeyChars];
-    if (!IsPlainName(config.APPFolderName) ||
-        !Compose(keyPath, {BasePath(), L"Uninstall\\", config.APPFolderName}) ||
-        !Compose(uninstaller, {config.InstallPath, L"\\Uninstall\\setup.exe"}) ||
+    if (!UninstallKeyPath(config, keyPath) || !Compose(uninstaller, {config.InstallPath, L"\\Uninstall\\setup.exe"}) ||
         !ComposeCommandLine(command, uninstaller, L"delpkg") ||
         !ComposeCommandLine(quietCommand, uninstaller, L"delpkg quiet"))
         return false;
 
-    HKEY key = nullptr;
+    OwnedKey opened;
     if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, keyPath, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr,
-                        &key, nullptr) != ERROR_SUCCESS)
+                        opened.Put(), nullptr) != ERROR_SUCCESS)
         return false;
+    const HKEY key = opened.Get();
 
     // In this order; a failed write shows its message and ends the writes.
     const struct { const wchar_t* name; const wchar_t* data; const wchar_t* failure; } values[] = {
@@ -153,7 +160,6 @@ bool WriteUninstallKey(const SetupConfig& config)
     // the entry right after the exit code, or the machine may be turned off.
     if (RegFlushKey(key) != ERROR_SUCCESS)
         complete = false;
-    RegCloseKey(key);
     return complete;
 }
 
@@ -168,15 +174,9 @@ bool RegisterInstallation(const SetupConfig& config)
 
 void UnregisterInstallation(const SetupConfig& config)
 {
-    wchar_t parentPath[kKeyChars];
-    HKEY key = nullptr;
-    // An empty or unsafe name would delete another key than ours.
-    if (IsPlainName(config.APPFolderName) && Compose(parentPath, {BasePath(), L"Uninstall"}) &&
-        RegOpenKeyExW(HKEY_LOCAL_MACHINE, parentPath, 0, KEY_WRITE, &key) == ERROR_SUCCESS)
-    {
-        RegDeleteKeyW(key, config.APPFolderName);
-        RegCloseKey(key);
-    }
+    wchar_t keyPath[kKeyChars];
+    if (UninstallKeyPath(config, keyPath))
+        RegDeleteKeyW(HKEY_LOCAL_MACHINE, keyPath);
     RemoveRunValue(config);
 }
 
@@ -184,23 +184,17 @@ void RemoveRunValue(const SetupConfig& config)
 {
     if (g_bIsNT6)
         return;
-    HKEY key = nullptr;
+    OwnedKey key;
     wchar_t runKey[kKeyChars];
     if (config.AppName[0] != L'\0' && Compose(runKey, {BasePath(), L"Run"}) &&
-        RegOpenKeyExW(HKEY_LOCAL_MACHINE, runKey, 0, KEY_WRITE, &key) == ERROR_SUCCESS)
-    {
-        RegDeleteValueW(key, config.AppName);
-        RegCloseKey(key);
-    }
+        RegOpenKeyExW(HKEY_LOCAL_MACHINE, runKey, 0, KEY_WRITE, key.Put()) == ERROR_SUCCESS)
+        RegDeleteValueW(key.Get(), config.AppName);
 }
 
 bool IsRegistered(const SetupConfig& config)
 {
     wchar_t keyPath[kKeyChars];
-    HKEY key = nullptr;
-    if (!IsPlainName(config.APPFolderName) || !Compose(keyPath, {BasePath(), L"Uninstall\\", config.APPFolderName}) ||
-        RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyPath, 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return false;
-    RegCloseKey(key);
-    return true;
+    OwnedKey key;
+    return UninstallKeyPath(config, keyPath) &&
+           RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyPath, 0, KEY_READ, key.Put()) == ERROR_SUCCESS;
 }

@@ -3,6 +3,7 @@
 #include <wchar.h>
 
 #include "engine/filesystem/files.h"
+#include "engine/filesystem/path_links.h"
 #include "engine/release/release_folder.h"
 #include "engine/run/setup_log.h"
 #include "engine/release/tagged_names.h"
@@ -13,9 +14,7 @@ void LeaveFolder(const wchar_t* path)
     wchar_t current[MAX_PATH];
     wchar_t system[MAX_PATH];
     DWORD length = GetCurrentDirectoryW(MAX_PATH, current);
-    size_t pathLength = wcslen(path);
-    if (length == 0 || length >= MAX_PATH || _wcsnicmp(current, path, pathLength) != 0 ||
-        (current[pathLength] != L'\0' && current[pathLength] != L'\\'))
+    if (length == 0 || length >= MAX_PATH || (!SamePathText(current, path) && !LiesIn(current, path)))
         return;
     UINT systemLength = GetSystemDirectoryW(system, MAX_PATH);
     if (systemLength > 0 && systemLength < MAX_PATH)
@@ -38,10 +37,8 @@ bool MoveInstallFolderAside(const wchar_t* installPath, wchar_t (&aside)[MAX_PAT
     wchar_t parent[MAX_PATH];
     wchar_t uninstall[MAX_PATH];
     wchar_t uninstallAside[MAX_PATH];
-    const wchar_t* name = wcsrchr(installPath, L'\\');
-    if (!Compose(parent, {installPath}) || !Compose(uninstall, {installPath, L"\\Uninstall"}))
+    if (!ParentOf(installPath, parent) || !Compose(uninstall, {installPath, L"\\Uninstall"}))
         return false;
-    parent[name - installPath] = L'\0';
     if (!CreateTaggedFolder(parent, Tag::Removal, aside))
         return false;
     if (!Compose(uninstallAside, {aside, L"\\Uninstall"}))
@@ -61,9 +58,7 @@ bool MoveInstallFolderAside(const wchar_t* installPath, wchar_t (&aside)[MAX_PAT
         // is just ending (the console host of a service tool outlives the
         // tool for a moment): it is given ten seconds. An empty folder left
         // for good would be an answer of "removed" with the folder there.
-        for (int wait = 0; wait < 100 && !RemoveDirectoryW(installPath) && PathExists(installPath); ++wait)
-            Sleep(100);
-        moved = !PathExists(installPath);
+        moved = RetriedFor(100, [&] { return RemoveDirectoryW(installPath) || !PathExists(installPath); });
         if (moved)
             return true;
     }

@@ -5,6 +5,7 @@
 #include <wchar.h>
 
 #include "config/compose.h"
+#include "engine/filesystem/owned.h"
 #include "engine/release/tagged_names.h"
 
 namespace {
@@ -24,12 +25,9 @@ bool IsWellKnown(PSID sid, WELL_KNOWN_SID_TYPE type)
 
 bool IsTrustedInstaller(PSID sid)
 {
-    PSID trustedInstaller = nullptr;
-    if (!ConvertStringSidToSidW(kTrustedInstaller, &trustedInstaller))
-        return false;
-    bool same = EqualSid(sid, trustedInstaller) != FALSE;
-    LocalFree(trustedInstaller);
-    return same;
+    OwnedLocal trustedInstaller;
+    return ConvertStringSidToSidW(kTrustedInstaller, trustedInstaller.Put()) &&
+           EqualSid(sid, trustedInstaller.Get()) != FALSE;
 }
 
 // The trustee of an allowed entry whose layout names one (the plain and
@@ -153,19 +151,15 @@ bool OnlySystemMayChangeFolder(const wchar_t* folder)
     if (KeepsNoRights(folder))
         return true;
     DWORD status = ERROR_SUCCESS;
-    PSECURITY_DESCRIPTOR descriptor = DescriptorOf(folder, status);
-    if (descriptor == nullptr)
+    OwnedLocal descriptor(DescriptorOf(folder, status));
+    if (!descriptor.Held())
         return status == ERROR_NOT_SUPPORTED;   // no security on this file system
     wchar_t windowsDir[MAX_PATH];
-    PSECURITY_DESCRIPTOR windowsFolder = nullptr;
+    OwnedLocal windowsFolder;
     UINT length = GetSystemWindowsDirectoryW(windowsDir, MAX_PATH);
     if (length > 0 && length < MAX_PATH)
-        windowsFolder = DescriptorOf(windowsDir, status);
-    bool onlySystem = OnlySystemMayChange(descriptor, windowsFolder);
-    LocalFree(descriptor);
-    if (windowsFolder != nullptr)
-        LocalFree(windowsFolder);
-    return onlySystem;
+        windowsFolder.Reset(DescriptorOf(windowsDir, status));
+    return OnlySystemMayChange(descriptor.Get(), windowsFolder.Get());
 }
 
 bool LongFormIsAside(const wchar_t* installPath)

@@ -10,7 +10,7 @@
 #include "engine/release/staged_release.h"
 #include "engine/release/tagged_names.h"
 #include "engine/filesystem/tree.h"
-#include "engine/run/uninstall.h"
+#include "engine/outside/description.h"
 
 namespace {
 
@@ -102,7 +102,8 @@ void RemoveLeftovers(const wchar_t* installPath, const wchar_t* parent)
 bool DescribeInstalled(const wchar_t* installPath)
 {
     SetupConfig release;
-    return ExamineInstallFolder(installPath, &release) == ReleaseState::Whole && DescribeRelease(release);
+    return ExamineInstallFolder(installPath, &release) == ReleaseState::Whole &&
+           DescribeRelease(release) == FailureReason::None;
 }
 
 // The earlier release's own configuration, or an empty one for the
@@ -138,16 +139,14 @@ bool RecoverInstallFolder(const SetupConfig& config, bool uninstalling)
 {
     const wchar_t* dir = config.InstallPath;
     wchar_t parent[MAX_PATH];
-    const wchar_t* name = wcsrchr(dir, L'\\');
-    if (dir[0] == L'\0' || name == nullptr || !IsRemovableInstallFolder(dir) || !Compose(parent, {dir}))
+    if (!IsRemovableInstallFolder(dir) || !ParentOf(dir, parent))
         return true;
-    parent[name - dir] = L'\0';
 
     Found found = Survey(dir, parent, uninstalling);
     Recovery action = DecideRecovery(found.state);
     bool ok = true;
-    bool restartNeeded = false;   // what is held goes at the restart, as in the ended run
-    PackageCheck outcome = {};
+    // What is held goes at the restart, as in the ended run.
+    SetupOutcome outcome = {};
     switch (action)
     {
     case Recovery::Nothing:
@@ -161,13 +160,13 @@ bool RecoverInstallFolder(const SetupConfig& config, bool uninstalling)
         {
             SetupConfig release;
             ok = ExamineInstallFolder(dir, &release) == ReleaseState::Whole &&
-                 FinishReleaseInPlace(found.earlier, EarlierReleaseOf(found), release, restartNeeded);
+                 FinishReleaseInPlace(found.earlier, EarlierReleaseOf(found), release, outcome);
         }
         break;
     case Recovery::MoveStagingIn:
         LogLine({L"Recovery: an ended run was swapping releases: moving the new one in and finishing it."});
         ok = (!PathExists(dir) || RemoveEmptyTree(dir)) && MoveFolder(found.staging, dir) &&
-             FinishReleaseInPlace(found.earlier, EarlierReleaseOf(found), found.stagingConfig, restartNeeded);
+             FinishReleaseInPlace(found.earlier, EarlierReleaseOf(found), found.stagingConfig, outcome);
         break;
     case Recovery::PutEarlierBack:
         LogLine({L"Recovery: an ended run was putting the earlier release back: finishing that."});
@@ -176,7 +175,7 @@ bool RecoverInstallFolder(const SetupConfig& config, bool uninstalling)
         else
         {
             RemoveOutsideEntries(found.earlierConfig);
-            ok = DiscardReleaseFolder(found.earlier, restartNeeded);
+            ok = DiscardReleaseFolder(found.earlier, outcome.restartNeeded);
         }
         break;
     case Recovery::ResumeInstall:

@@ -3,6 +3,7 @@
 #include <wchar.h>
 
 #include "config/compose.h"
+#include "config/platform_flags.h"
 #include "engine/release/layout.h"
 #include "engine/filesystem/path_links.h"
 #include "engine/filesystem/tree.h"
@@ -141,7 +142,7 @@ ReleaseState ExamineRelease(const wchar_t* folder, const wchar_t* installPath, S
         }
         if (!IsPlainFile(GetFileAttributesW(identity)))
             return ReleaseState::Foreign;
-        ReadSetupConfig(uninstall, record);
+        ReadSetupConfig(uninstall, g_bIsWow64 != 0, record);
     }
     if (record.InstallPath[0] == L'\0' || !SamePathText(record.InstallPath, installPath))
     {

@@ -4,7 +4,7 @@
 #include <wchar.h>
 
 #include "config/compose.h"
-#include "config/process_flags.h"
+#include "config/platform_flags.h"
 #include "engine/filesystem/files.h"
 #include "engine/release/layout.h"
 #include "engine/outside/process.h"
@@ -14,16 +14,6 @@
 #include "engine/filesystem/tree.h"
 
 namespace {
-
-// The install folder's parent, where staging folders are made.
-bool ParentOf(const wchar_t* installPath, wchar_t (&parent)[MAX_PATH])
-{
-    const wchar_t* name = wcsrchr(installPath, L'\\');
-    if (name == nullptr || !Compose(parent, {installPath}))
-        return false;
-    parent[name - installPath] = L'\0';
-    return true;
-}
 
 // Makes the folders of relative (a file's path below root) that are missing.
 bool MakeFoldersFor(const wchar_t* root, const wchar_t* relative)
@@ -76,7 +66,7 @@ bool FileSize(const wchar_t* path, ULONGLONG& size)
 
 }  // namespace
 
-bool EnoughSpaceForRelease(const wchar_t* sourceDir, const SetupConfig& config, PackageCheck& result)
+bool EnoughSpaceForRelease(const wchar_t* sourceDir, const SetupConfig& config, SetupOutcome& result)
 {
     wchar_t parent[MAX_PATH];
     wchar_t root[MAX_PATH];
@@ -103,17 +93,17 @@ bool EnoughSpaceForRelease(const wchar_t* sourceDir, const SetupConfig& config, 
     wchar_t need[16];
     LogLine({L"Free space in ", parent, L": ", Decimal(static_cast<unsigned long>(available.QuadPart / 1024), have),
              L" KB, the new release needs ", Decimal(static_cast<unsigned long>(needed / 1024), need), L" KB."});
-    result.problem = PackageProblem::NotEnoughSpace;
+    result.reason = FailureReason::NotEnoughSpace;
     if (!Compose(result.detail, {parent}))
         result.detail[0] = L'\0';
     return false;
 }
 
 bool StageRelease(const wchar_t* sourceDir, const SetupConfig& config, wchar_t (&staging)[MAX_PATH],
-                  PackageCheck& result)
+                  SetupOutcome& result)
 {
     wchar_t parent[MAX_PATH];
-    result.problem = PackageProblem::CopyFailed;
+    result.reason = FailureReason::CopyFailed;
     result.detail[0] = L'\0';
     if (!ParentOf(config.InstallPath, parent) || !CreateTaggedFolder(parent, Tag::Staging, staging))
     {
@@ -149,9 +139,24 @@ bool StageRelease(const wchar_t* sourceDir, const SetupConfig& config, wchar_t (
         wchar_t count[16];
         LogLine({Decimal(skipped, count), L" optional images skipped, not in the package."});
     }
+    // The run installs the configuration it read at its start: a setup.ini
+    // changed since then would make the build name another release (or
+    // another install folder) than the one this run puts in place. The
+    // identity's copy is the one every later run reads.
+    wchar_t identity[MAX_PATH];
+    SetupConfig copied;
+    if (complete && Compose(identity, {staging, L"\\Uninstall\\"}))
+    {
+        ReadSetupConfig(identity, g_bIsWow64 != 0, copied);
+        if (!SameConfiguration(copied, config))
+        {
+            LogLine({L"The package's setup.ini changed after setup started."});
+            complete = false;
+        }
+    }
     if (complete)
     {
-        result.problem = PackageProblem::None;
+        result.reason = FailureReason::None;
         return true;
     }
     LogLine({L"The new release could not be built: nothing was changed."});
@@ -307,8 +312,7 @@ bool DiscardReleaseFolder(const wchar_t* folder, bool& restartNeeded, const wcha
     // A program of it that was just stopped (the service) may take a moment
     // to end: it is given five seconds. One that runs on (a service process
     // its manager lost track of when an earlier setup was ended) is ended.
-    for (int wait = 0; wait < 50 && !RemoveReleaseFolder(named, false) && PathExists(named); ++wait)
-        Sleep(100);
+    RetriedFor(50, [&] { return RemoveReleaseFolder(named, false) || !PathExists(named); });
     if (PathExists(named) && EndProgramsRunningFrom(named, formerFolder, movedAt) > 0)
         RemoveReleaseFolder(named, false);
     bool scheduled = false;

@@ -14,14 +14,14 @@
 // Whether the install folder's volume holds the new release beside what is
 // there now (the application's data moves, it is not copied). Fills result
 // (NotEnoughSpace, with the Program Files folder) when it does not.
-bool EnoughSpaceForRelease(const wchar_t* sourceDir, const SetupConfig& config, PackageCheck& result);
+bool EnoughSpaceForRelease(const wchar_t* sourceDir, const SetupConfig& config, SetupOutcome& result);
 
 // Copies every file of the package's layout (the images it has) into a new
 // staging folder beside the install folder, all but the mark. staging gets
 // the folder. On failure nothing is left, staging is empty and result says
 // why (CopyFailed).
 bool StageRelease(const wchar_t* sourceDir, const SetupConfig& config, wchar_t (&staging)[MAX_PATH],
-                  PackageCheck& result);
+                  SetupOutcome& result);
 
 // Completes a staged release: writes the mark from sourceDir. Run once the
 // earlier release has stopped, so that a whole build beside it is never older

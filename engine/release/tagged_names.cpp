@@ -5,6 +5,7 @@
 #include <wctype.h>
 
 #include "config/compose.h"
+#include "engine/filesystem/files.h"
 #include "config/setup_config.h"
 
 namespace {
@@ -88,13 +89,11 @@ bool CreateTaggedFolder(const wchar_t* parent, Tag tag, wchar_t (&out)[MAX_PATH]
 bool MoveToTaggedName(const wchar_t* from, Tag tag, wchar_t (&out)[MAX_PATH])
 {
     wchar_t parent[MAX_PATH];
-    const wchar_t* name = wcsrchr(from, L'\\');
-    if (name == nullptr || !Compose(parent, {from}))
+    if (!ParentOf(from, parent))
     {
         out[0] = L'\0';
         return false;
     }
-    parent[name - from] = L'\0';
     // Written through: the new name is on the disk before the next step.
     return WithFreshName(parent, tag, out, [&](const wchar_t* candidate) {
         return MoveFileExW(from, candidate, MOVEFILE_WRITE_THROUGH) != FALSE;

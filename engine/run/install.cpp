@@ -3,48 +3,30 @@
 #include <wchar.h>
 
 #include "config/compose.h"
-#include "config/process_flags.h"
-#include "engine/outside/compatibility.h"
+#include "config/platform_flags.h"
 #include "engine/filesystem/files.h"
-#include "engine/release/move_aside.h"
-#include "engine/run/notices.h"
-#include "engine/release/layout.h"
+#include "engine/filesystem/tree.h"
+#include "engine/outside/description.h"
 #include "engine/outside/process.h"
-#include "engine/outside/registration.h"
-#include "engine/release/release_folder.h"
-#include "engine/outside/service_tool.h"
-#include "engine/run/setup_log.h"
 #include "engine/outside/shortcuts.h"
+#include "engine/outside/service_tool.h"
+#include "engine/release/layout.h"
+#include "engine/release/move_aside.h"
+#include "engine/release/release_folder.h"
 #include "engine/release/staged_release.h"
 #include "engine/release/tagged_names.h"
-#include "engine/filesystem/tree.h"
-#include "engine/run/uninstall.h"
+#include "engine/run/notices.h"
+#include "engine/run/setup_log.h"
 #include "res/english_texts.h"
 
 namespace {
 
-// Logs a step's outcome and returns it.
-bool LogStep(const wchar_t* step, bool done)
-{
-    LogLine({step, done ? L": done" : L": FAILED"});
-    return done;
-}
-
 // Logs why an install failed, in the failure screen's words.
-void LogFailure(const wchar_t* what, const PackageCheck& outcome)
+void LogFailure(const wchar_t* what, const SetupOutcome& outcome)
 {
     wchar_t reason[1024];
     EnglishFailureReason(outcome, reason);
     LogLine({what, reason});
-}
-
-bool Fail(PackageCheck& outcome, PackageProblem problem, const wchar_t* detail)
-{
-    outcome.problem = problem;
-    if (!Compose(outcome.detail, {detail}))
-        outcome.detail[0] = L'\0';
-    LogFailure(L"The install failed: ", outcome);
-    return false;
 }
 
 bool HasServiceTool(const wchar_t* dir)
@@ -91,17 +73,37 @@ void LogReleases(const SetupConfig& config)
 }
 
 // The release in the install folder (ours, or none) and the new one that
-// replaces it, through the steps of the swap.
+// replaces it, through the steps of the swap. A step that fails says why in
+// outcome.
 struct Swap
 {
-    explicit Swap(const SetupConfig& newRelease) : config(newRelease), earlierConfig() {}
+    Swap(const SetupConfig& newRelease, SetupOutcome& result) : config(newRelease), earlierConfig(), outcome(result) {}
+
+    bool Refuse(FailureReason reason, const wchar_t* detail) { return Fail(outcome, reason, detail); }
 
     const SetupConfig& config;    // the new release's
     SetupConfig earlierConfig;    // the earlier release's own (empty when there was none)
     bool hadEarlier = false;      // a release of ours was in the install folder
     bool serviceStopped = false;  // its service was stopped and removed
     wchar_t earlier[MAX_PATH] = L"";   // "~ol...": the earlier release, or the stand-in for none
+    FILETIME movedAt = {};        // when the earlier release left the install folder
+    SetupOutcome& outcome;
 };
+
+// What the install folder holds: a release of ours, nothing, or what is
+// not ours to replace (other software's folder, a setup file that cannot
+// be read now).
+bool FindEarlierRelease(Swap& swap)
+{
+    const wchar_t* dir = swap.config.InstallPath;
+    const ReleaseState found = ExamineInstallFolder(dir, &swap.earlierConfig);
+    swap.hadEarlier = IsOurs(found);
+    if (found == ReleaseState::Foreign)
+        return swap.Refuse(FailureReason::ForeignFolder, dir);
+    if (found == ReleaseState::CannotTell)
+        return swap.Refuse(FailureReason::FolderInUse, dir);
+    return true;
+}
 
 void RestartEarlierService(const Swap& swap)
 {
@@ -113,28 +115,33 @@ void RestartEarlierService(const Swap& swap)
 // folder is asked to close (while its service still runs, which it may
 // need to save its work), then the service stops. Nothing is ended by
 // force: when a program would not close or the service would not stop, the
-// earlier release runs on as it was (its service installed again) and
-// problem and detail say why.
-bool StopEarlierRelease(Swap& swap, PackageProblem& problem, wchar_t (&detail)[MAX_PATH])
+// earlier release runs on as it was (its service installed again).
+bool StopEarlierRelease(Swap& swap)
 {
     const wchar_t* dir = swap.config.InstallPath;
-    detail[0] = L'\0';
-    if (swap.hadEarlier && !CloseProgramsRunningFrom(dir, detail))
-    {
-        problem = PackageProblem::AppStillRunning;
-        return false;
-    }
+    wchar_t stillRunning[MAX_PATH] = L"";
+    if (swap.hadEarlier && !CloseProgramsRunningFrom(dir, stillRunning))
+        return swap.Refuse(FailureReason::AppStillRunning, stillRunning);
     if (swap.hadEarlier && g_bIsNT6 && HasServiceTool(dir))
     {
         swap.serviceStopped = true;
         if (!LogStep(L"The earlier release's service stopped and removed", StopAndRemoveServiceAndWait(dir)))
         {
             RestartEarlierService(swap);
-            problem = PackageProblem::ServiceFailed;
-            return false;
+            return swap.Refuse(FailureReason::ServiceFailed, L"");
         }
     }
     return true;
+}
+
+// Writes the mark of the build from sourceDir (none: a build the recovery
+// found whole has it), once the earlier release has stopped.
+bool CompleteBuild(Swap& swap, const wchar_t* staging, const wchar_t* sourceDir)
+{
+    if (sourceDir == nullptr || CompleteStagedRelease(staging, sourceDir))
+        return true;
+    RestartEarlierService(swap);
+    return swap.Refuse(FailureReason::CopyFailed, L"");
 }
 
 // The earlier release (or, where none was, a stand-in that names the
@@ -142,10 +149,9 @@ bool StopEarlierRelease(Swap& swap, PackageProblem& problem, wchar_t (&detail)[M
 // the next run knows what to undo. An empty folder of the install folder's
 // name goes (the package check lets nothing else be there). False when
 // nothing changed.
-bool MoveEarlierAside(Swap& swap, const wchar_t* staging, const wchar_t* parent, PackageProblem& problem)
+bool MoveEarlierAside(Swap& swap, const wchar_t* staging, const wchar_t* parent)
 {
     const wchar_t* dir = swap.config.InstallPath;
-    problem = PackageProblem::FolderInUse;
     if (swap.hadEarlier)
     {
         // A service process or the application may take a moment to end
@@ -154,7 +160,7 @@ bool MoveEarlierAside(Swap& swap, const wchar_t* staging, const wchar_t* parent,
             return true;
         wchar_t code[16];
         LogLine({L"The install folder cannot move: error ", Decimal(GetLastError(), code)});
-        return false;
+        return swap.Refuse(FailureReason::FolderInUse, dir);
     }
     wchar_t identity[MAX_PATH];
     wchar_t source[MAX_PATH];
@@ -165,14 +171,56 @@ bool MoveEarlierAside(Swap& swap, const wchar_t* staging, const wchar_t* parent,
     {
         if (swap.earlier[0] != L'\0')
             RemoveReleaseFolder(swap.earlier, false);
-        problem = PackageProblem::CopyFailed;
-        return false;
+        return swap.Refuse(FailureReason::CopyFailed, L"");
     }
     if (PathExists(dir) && !RemoveEmptyTree(dir))
     {
         RemoveReleaseFolder(swap.earlier, false);
+        return swap.Refuse(FailureReason::FolderInUse, dir);
+    }
+    return true;
+}
+
+// The swap: the earlier release moves aside and the new one takes its
+// place, two renames with nothing between them. On false the earlier
+// release is in the install folder again, its service running.
+bool SwapReleases(Swap& swap, const wchar_t* staging)
+{
+    const wchar_t* dir = swap.config.InstallPath;
+    wchar_t parent[MAX_PATH];
+    if (!ParentOf(dir, parent))
+    {
+        RestartEarlierService(swap);
+        return swap.Refuse(FailureReason::UnsafeSetting, L"APPFolderName");
+    }
+    LeaveFolder(dir);
+    // Programs started from the install folder before this moment ran the
+    // earlier release.
+    GetSystemTimeAsFileTime(&swap.movedAt);
+    if (!MoveEarlierAside(swap, staging, parent))
+    {
+        RestartEarlierService(swap);
         return false;
     }
+    if (!MoveFolder(staging, dir))
+    {
+        wchar_t code[16];
+        LogLine({L"The new release cannot move into place: error ", Decimal(GetLastError(), code)});
+        if (swap.hadEarlier)
+            MoveFolder(swap.earlier, dir);
+        else
+            RemoveReleaseFolder(swap.earlier, false);
+        RestartEarlierService(swap);
+        return swap.Refuse(FailureReason::FolderInUse, dir);
+    }
+    // Logged after the swap: nothing lies between its two renames.
+    if (swap.hadEarlier)
+        LogLine({L"The swap: the earlier release renamed from ", dir, L" to ", swap.earlier, L", then the new "
+                 L"release renamed from ", staging, L" to ", dir});
+    else
+        LogLine({L"The swap: an empty stand-in for the earlier release made at ", swap.earlier,
+                 L" (there was none), then the new release renamed from ", staging, L" to ", dir});
+    LogLine({L"The new release is in place: ", dir});
     return true;
 }
 
@@ -205,7 +253,8 @@ void PutEarlierBack(Swap& swap)
         RemoveReleaseFolder(swap.earlier, true);
     }
     else if (MoveFolder(swap.earlier, dir))
-        LogStep(L"The earlier release is described again", DescribeRelease(swap.earlierConfig));
+        LogStep(L"The earlier release is described again",
+                DescribeRelease(swap.earlierConfig) == FailureReason::None);
     else
         LogLine({L"The earlier release cannot move back: the next run puts it back."});
     bool ignored = false;
@@ -214,159 +263,78 @@ void PutEarlierBack(Swap& swap)
 
 }  // namespace
 
-bool DescribeRelease(const SetupConfig& config)
-{
-    const wchar_t* dir = config.InstallPath;
-    bool complete = LogStep(L"Programs-list registration", RegisterInstallation(config));
-    // The service is part of the installation on NT 6.x.
-    if (g_bIsNT6)
-        complete &= LogStep(L"Service install", InstallService(dir));
-
-    wchar_t appPath[MAX_PATH];
-    wchar_t uninstaller[MAX_PATH];
-    bool haveAppPath = config.APPFileName[0] != L'\0' && Compose(appPath, {dir, L"\\", config.APPFileName});
-    if (haveAppPath)
-    {
-        CreateDesktopShortcut(appPath, config.AppName);
-        CreateProgramsShortcut(config.AppName, appPath, config.AppName, nullptr);
-    }
-    if (Compose(uninstaller, {dir, L"\\Uninstall\\setup.exe"}))
-        CreateProgramsShortcut(config.AppName, uninstaller, L"Uninstall", L"delpkg");
-    LogLine({L"Shortcuts made."});
-    if (g_bIsNT6 && haveAppPath)
-        WriteCompatibilityMarker(appPath);
-    // On the disk before the run reports: a power cut after the exit code
-    // must not take the entry back to an earlier release.
-    RegFlushKey(HKEY_LOCAL_MACHINE);
-    RegFlushKey(HKEY_CURRENT_USER);
-    return complete;
-}
-
 bool FinishReleaseInPlace(const wchar_t* earlier, const SetupConfig& earlierConfig, const SetupConfig& config,
-                          bool& restartNeeded, const wchar_t* formerFolder, FILETIME movedAt)
+                          SetupOutcome& outcome, const wchar_t* formerFolder, FILETIME movedAt)
 {
     const wchar_t* dir = config.InstallPath;
     const bool earlierWasRelease = earlierConfig.InstallPath[0] != L'\0';
     if (earlierWasRelease && !CarryApplicationData(earlier, dir, earlierConfig, config))
     {
         LogLine({L"The application's data could not all be carried: the earlier release is kept."});
-        return false;
+        return Fail(outcome, FailureReason::CopyFailed, L"");
     }
-    if (!DescribeRelease(config))
-        return false;
+    const FailureReason described = DescribeRelease(config);
+    if (described != FailureReason::None)
+        return Fail(outcome, described, L"");
     if (earlierWasRelease)
         RemoveEntriesNoLongerNamed(earlierConfig, config);
-    DiscardReleaseFolder(earlier, restartNeeded, formerFolder, movedAt);
+    DiscardReleaseFolder(earlier, outcome.restartNeeded, formerFolder, movedAt);
     return true;
 }
 
 bool PutReleaseInPlace(const wchar_t* staging, const wchar_t* sourceDir, const SetupConfig& config,
-                       PackageCheck& outcome)
+                       SetupOutcome& outcome)
 {
-    const wchar_t* dir = config.InstallPath;
     outcome.restartNeeded = false;
-    Swap swap{config};
-    const ReleaseState found = ExamineInstallFolder(dir, &swap.earlierConfig);
-    swap.hadEarlier = IsOurs(found);
-    auto giveUp = [&](PackageProblem problem, const wchar_t* detail) {
+    Swap swap{config, outcome};
+    if (!FindEarlierRelease(swap) || !StopEarlierRelease(swap) || !CompleteBuild(swap, staging, sourceDir) ||
+        !SwapReleases(swap, staging))
+    {
         RemoveReleaseFolder(staging, true);
-        return Fail(outcome, problem, detail);
-    };
-    if (found == ReleaseState::CannotTell || found == ReleaseState::Foreign)
-        return giveUp(found == ReleaseState::Foreign ? PackageProblem::ForeignFolder : PackageProblem::FolderInUse,
-                      dir);
-
-    PackageProblem problem = PackageProblem::None;
-    wchar_t stillRunning[MAX_PATH];
-    if (!StopEarlierRelease(swap, problem, stillRunning))
-        return giveUp(problem, stillRunning);
-    if (sourceDir != nullptr && !CompleteStagedRelease(staging, sourceDir))
-    {
-        RestartEarlierService(swap);
-        return giveUp(PackageProblem::CopyFailed, L"");
-    }
-
-    // The swap: two renames, with nothing between them.
-    wchar_t parent[MAX_PATH];
-    const wchar_t* name = wcsrchr(dir, L'\\');
-    if (name == nullptr || !Compose(parent, {dir}))
-        return giveUp(PackageProblem::UnsafeSetting, L"APPFolderName");
-    parent[name - dir] = L'\0';
-    LeaveFolder(dir);
-    // Programs started from the install folder before this moment ran the
-    // earlier release.
-    FILETIME movedAt;
-    GetSystemTimeAsFileTime(&movedAt);
-    if (!MoveEarlierAside(swap, staging, parent, problem))
-    {
-        RestartEarlierService(swap);
-        return giveUp(problem, dir);
-    }
-    if (!MoveFolder(staging, dir))
-    {
-        wchar_t code[16];
-        LogLine({L"The new release cannot move into place: error ", Decimal(GetLastError(), code)});
-        if (swap.hadEarlier)
-            MoveFolder(swap.earlier, dir);
-        else
-            RemoveReleaseFolder(swap.earlier, false);
-        RestartEarlierService(swap);
-        return giveUp(PackageProblem::FolderInUse, dir);
-    }
-    // Logged after the swap: nothing lies between its two renames.
-    if (swap.hadEarlier)
-        LogLine({L"The swap: the earlier release renamed from ", dir, L" to ", swap.earlier, L", then the new "
-                 L"release renamed from ", staging, L" to ", dir});
-    else
-        LogLine({L"The swap: an empty stand-in for the earlier release made at ", swap.earlier,
-                 L" (there was none), then the new release renamed from ", staging, L" to ", dir});
-    LogLine({L"The new release is in place: ", dir});
-
-    // Every program asked to close has ended: one that runs on from the
-    // earlier release was never asked (a service process its manager lost).
-    if (!FinishReleaseInPlace(swap.earlier, swap.earlierConfig, config, outcome.restartNeeded, dir, movedAt))
-    {
-        PutEarlierBack(swap);
-        outcome.problem = PackageProblem::CopyFailed;
+        LogFailure(L"The install failed: ", outcome);
         return false;
     }
-    return true;
+    // Every program asked to close has ended: one that runs on from the
+    // earlier release was never asked (a service process its manager lost).
+    if (FinishReleaseInPlace(swap.earlier, swap.earlierConfig, config, outcome, config.InstallPath, swap.movedAt))
+        return true;
+    LogFailure(L"The install failed: ", outcome);
+    PutEarlierBack(swap);
+    return false;
 }
 
-bool RunInstall(const wchar_t* sourceDir, const SetupConfig& config, PackageCheck* outcome)
+bool RunInstall(const wchar_t* sourceDir, const SetupConfig& config, SetupOutcome& outcome)
 {
-    PackageCheck check;
-    PackageCheck& result = outcome != nullptr ? *outcome : check;
-    result.restartNeeded = false;
+    outcome = SetupOutcome();
     // Before the first change to the machine: a package that is not complete,
     // a configuration that names no safe folder (an empty one would mean a
     // drive root), a folder that other software already uses, or a volume
     // without room for the new release beside the earlier one.
-    if (!CheckInstall(sourceDir, config, result))
+    if (!CheckInstall(sourceDir, config, outcome))
     {
-        LogFailure(L"The package check refused the install: ", result);
+        LogFailure(L"The package check refused the install: ", outcome);
         return false;
     }
     LogLine({L"The package check passed."});
     LogReleases(config);
-    if (!EnoughSpaceForRelease(sourceDir, config, result))
+    if (!EnoughSpaceForRelease(sourceDir, config, outcome))
     {
-        LogFailure(L"The install was refused: ", result);
+        LogFailure(L"The install was refused: ", outcome);
         return false;
     }
     wchar_t staging[MAX_PATH];
     bool staged = false;
     {
         ShellWarmUp shell;   // meanwhile: ready when the shortcuts are made
-        staged = StageRelease(sourceDir, config, staging, result);
+        staged = StageRelease(sourceDir, config, staging, outcome);
     }
     if (!staged)
     {
-        LogFailure(L"Copying the payload failed: ", result);
+        LogFailure(L"Copying the payload failed: ", outcome);
         return false;
     }
-    bool complete = PutReleaseInPlace(staging, sourceDir, config, result);
-    if (complete && result.restartNeeded)
+    bool complete = PutReleaseInPlace(staging, sourceDir, config, outcome);
+    if (complete && outcome.restartNeeded)
     {
         LogLine({L"The earlier release's files that other programs hold are removed at the next restart."});
         LogLine({L"" TEXT_INSTALL_RESTART});
@@ -374,14 +342,9 @@ bool RunInstall(const wchar_t* sourceDir, const SetupConfig& config, PackageChec
     return complete;
 }
 
-bool RunSilentInstall(const wchar_t* sourceDir, PackageCheck* outcome)
+bool RunSilentInstall(const wchar_t* sourceDir, const SetupConfig& config, SetupOutcome& outcome)
 {
-    SetFailureMessagesShown(false);   // no window at all; the exit code tells
-    SetupConfig config;
-    ReadSetupConfig(sourceDir, config);
-    PackageCheck check;
-    PackageCheck& result = outcome != nullptr ? *outcome : check;
-    bool complete = RunInstall(sourceDir, config, &result);
+    bool complete = RunInstall(sourceDir, config, outcome);
     // Only a complete install starts the application: after a refusal the
     // install folder may be another program's, whose file of that name would
     // run with the installer's rights.

@@ -21,10 +21,10 @@
 // its final backslash. Returns true only when the install folder holds the
 // whole release of the package, and the registration, the service install
 // and the shortcuts succeeded. On false the install folder holds what it held
-// before (the earlier release, or nothing). outcome, when given, tells why
-// an install failed and whether what is left of the earlier release waits
-// for a restart to be removed. Each step and its outcome go to the setup log.
-bool RunInstall(const wchar_t* sourceDir, const SetupConfig& config, PackageCheck* outcome = nullptr);
+// before (the earlier release, or nothing). outcome tells why an install
+// failed, and whether what is left of the earlier release waits for a
+// restart to be removed. Each step and its outcome go to the setup log.
+bool RunInstall(const wchar_t* sourceDir, const SetupConfig& config, SetupOutcome& outcome);
 
 // Puts the whole release in staging into config's install folder: stops the
 // earlier release's service and application, writes the mark from sourceDir
@@ -34,30 +34,25 @@ bool RunInstall(const wchar_t* sourceDir, const SetupConfig& config, PackageChec
 // earlier release back, with the application's data, and removes staging.
 // Returns the install's status as RunInstall does.
 bool PutReleaseInPlace(const wchar_t* staging, const wchar_t* sourceDir, const SetupConfig& config,
-                       PackageCheck& outcome);
+                       SetupOutcome& outcome);
 
 // The steps after the swap: the application's data moves from earlier (the
 // "~ol..." folder; earlierConfig is its release's, empty for the stand-in of
 // "no release") into the new release in config's install folder, the release
 // is described, what only the earlier release's names made outside goes, and
 // earlier is removed (formerFolder and movedAt as DiscardReleaseFolder takes
-// them; restartNeeded is set when something waits for the restart). False,
-// with earlier kept, when the data could not all move or the description
-// failed.
+// them; outcome's restartNeeded is set when something waits for the
+// restart). False, with earlier kept and outcome's reason set, when the data
+// could not all move or the description failed.
 bool FinishReleaseInPlace(const wchar_t* earlier, const SetupConfig& earlierConfig, const SetupConfig& config,
-                          bool& restartNeeded, const wchar_t* formerFolder = nullptr, FILETIME movedAt = FILETIME());
+                          SetupOutcome& outcome, const wchar_t* formerFolder = nullptr, FILETIME movedAt = FILETIME());
 
-// Makes everything outside the install folder describe the release in it
-// (config is that release's): the Programs-list entry, the Run value (not on
-// NT 6.x) or the service (NT 6.x), the shortcuts and the compatibility
-// marker. Registry writes are flushed. False when a step failed.
-bool DescribeRelease(const SetupConfig& config);
 
-// The silent install: reads sourceDir's setup.ini, runs the sequence and
-// starts the application when the configuration asks for it (not while files
-// wait for a restart). Returns the status of the sequence; outcome, when
-// given, is RunInstall's.
-bool RunSilentInstall(const wchar_t* sourceDir, PackageCheck* outcome = nullptr);
+// The silent install (start-up has turned the failure messages off: the
+// exit code tells): runs the sequence for config (sourceDir's setup.ini as
+// start-up read it) and starts the application when the configuration asks
+// for it. Returns the status of the sequence; outcome is RunInstall's.
+bool RunSilentInstall(const wchar_t* sourceDir, const SetupConfig& config, SetupOutcome& outcome);
 
 // Starts the installed application of config (the configuration the run
 // installed, read at its start) as the signed-in user, never with setup's

@@ -3,7 +3,7 @@
 #include <wchar.h>
 
 #include "config/compose.h"
-#include "config/process_flags.h"
+#include "config/platform_flags.h"
 #include "engine/filesystem/files.h"
 #include "engine/release/layout.h"
 #include "engine/release/ownership.h"
@@ -12,21 +12,21 @@
 
 namespace {
 
-bool Fail(PackageCheck& result, PackageProblem problem, std::initializer_list<const wchar_t*> detail)
+bool Refuse(SetupOutcome& result, FailureReason reason, std::initializer_list<const wchar_t*> detail)
 {
-    result.problem = problem;
+    result.reason = reason;
     if (!Compose(result.detail, detail))
         result.detail[0] = L'\0';
     return false;
 }
 
 // The required source file relative, below sourceDir.
-bool Present(const wchar_t* sourceDir, const wchar_t* relative, PackageCheck& result)
+bool Present(const wchar_t* sourceDir, const wchar_t* relative, SetupOutcome& result)
 {
     wchar_t path[MAX_PATH];
     if (Compose(path, {sourceDir, relative}) && PathExists(path) && !FolderExists(path))
         return true;
-    return Fail(result, PackageProblem::MissingFile, {relative});
+    return Refuse(result, FailureReason::MissingFile, {relative});
 }
 
 // The longest path a folder may have: CreateDirectoryW leaves room for an
@@ -69,30 +69,30 @@ bool FitsEveryProgramFiles(const wchar_t* folderName, const wchar_t* appFileName
     return true;
 }
 
-bool CheckPackage(const wchar_t* sourceDir, const SetupConfig& config, bool nt6Layout, PackageCheck& result)
+bool CheckPackage(const wchar_t* sourceDir, const SetupConfig& config, bool nt6Layout, SetupOutcome& result)
 {
-    result.problem = PackageProblem::None;
+    result.reason = FailureReason::None;
     result.detail[0] = L'\0';
 
     // The same rules that decide the install folder and the program file:
     // a value they refuse leaves its field empty.
     if (config.InstallPath[0] == L'\0')
-        return Fail(result, PackageProblem::UnsafeSetting, {L"APPFolderName"});
+        return Refuse(result, FailureReason::UnsafeSetting, {L"APPFolderName"});
     // A name of the kind setup gives what outlives a step (a folder moved
     // aside, a release being built), or a short name of one: a removal still
     // pending (its script, or a deletion at the next restart) would reach an
     // installation made under it, and the next run would take it for its own
     // leftover.
     if (IsAnyTagged(config.APPFolderName) || LongFormIsAside(config.InstallPath))
-        return Fail(result, PackageProblem::UnsafeSetting, {L"APPFolderName"});
+        return Refuse(result, FailureReason::UnsafeSetting, {L"APPFolderName"});
     if (config.APPFileName[0] == L'\0' || NamesLayoutItem(config.APPFileName))
-        return Fail(result, PackageProblem::UnsafeSetting, {L"APPFileName"});
+        return Refuse(result, FailureReason::UnsafeSetting, {L"APPFileName"});
     // A folder name too long for the installation's own paths on some
     // Windows: the copy would stop half-way there.
     if (!FitsEveryProgramFiles(config.APPFolderName, L""))
-        return Fail(result, PackageProblem::UnsafeSetting, {L"APPFolderName"});
+        return Refuse(result, FailureReason::UnsafeSetting, {L"APPFolderName"});
     if (!FitsEveryProgramFiles(config.APPFolderName, config.APPFileName))
-        return Fail(result, PackageProblem::UnsafeSetting, {L"APPFileName"});
+        return Refuse(result, FailureReason::UnsafeSetting, {L"APPFileName"});
 
     bool present = true;
     ForEachLayoutFile(config.APPFileName, nt6Layout, [&](const LayoutFile& file) {
@@ -102,13 +102,13 @@ bool CheckPackage(const wchar_t* sourceDir, const SetupConfig& config, bool nt6L
     return present;
 }
 
-bool CheckInstall(const wchar_t* sourceDir, const SetupConfig& config, PackageCheck& result)
+bool CheckInstall(const wchar_t* sourceDir, const SetupConfig& config, SetupOutcome& result)
 {
     if (!CheckPackage(sourceDir, config, g_bIsNT6 != 0, result))
         return false;
     // This machine's Program Files folder may lie deeper than drive C:'s.
     if (!InstalledPathsFit(config.InstallPath, config.APPFileName))
-        return Fail(result, PackageProblem::UnsafeSetting, {L"APPFolderName"});
+        return Refuse(result, FailureReason::UnsafeSetting, {L"APPFolderName"});
     // The folder that holds the install folder is the system's own: setup
     // never makes it, and never installs into one a user made.
     wchar_t programFiles[MAX_PATH];
@@ -117,22 +117,22 @@ bool CheckInstall(const wchar_t* sourceDir, const SetupConfig& config, PackageCh
     if (length > 3)
         programFiles[length - 1] = L'\0';
     if (!OnlySystemMayChangeFolder(programFiles))
-        return Fail(result, PackageProblem::ForeignFolder, {programFiles});
+        return Refuse(result, FailureReason::ForeignFolder, {programFiles});
     // Never adopted: a folder of other software, a link, or a folder with
     // files that no release of ours made. A setup file that another program
     // holds open now tells nothing: the run waits for another time.
     switch (ExamineInstallFolder(config.InstallPath))
     {
     case ReleaseState::Foreign:
-        return Fail(result, PackageProblem::ForeignFolder, {config.InstallPath});
+        return Refuse(result, FailureReason::ForeignFolder, {config.InstallPath});
     case ReleaseState::CannotTell:
-        return Fail(result, PackageProblem::FolderInUse, {config.InstallPath});
+        return Refuse(result, FailureReason::FolderInUse, {config.InstallPath});
     case ReleaseState::Absent:
         return true;
     default:
         break;
     }
     if (!OnlySystemMayChangeFolder(config.InstallPath))
-        return Fail(result, PackageProblem::ForeignFolder, {config.InstallPath});
+        return Refuse(result, FailureReason::ForeignFolder, {config.InstallPath});
     return true;
 }

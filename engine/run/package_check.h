@@ -5,40 +5,18 @@
 #include <windows.h>
 
 #include "config/setup_config.h"
-
-enum class PackageProblem
-{
-    None,
-    UnsafeSetting,   // detail: the key of setup.ini
-    MissingFile,     // detail: the file's path in the package
-    ForeignFolder,   // detail: the install folder
-    CopyFailed,      // no detail: the copy itself failed
-    NotEnoughSpace,  // detail: the Program Files folder
-    FolderInUse,     // detail: the install folder, held by another program
-    ServiceFailed,   // no detail: the service tool failed
-    AppStillRunning, // detail: the program of the earlier release that did not close when asked
-    NothingInstalled,// detail: the install folder, which holds no installation of this product (uninstall)
-};
-
-struct PackageCheck
-{
-    PackageProblem problem;
-    wchar_t detail[MAX_PATH];
-    // Set by the install: files held by other programs wait for the next
-    // restart to be replaced (the install is complete only after it).
-    bool restartNeeded;
-};
+#include "engine/run/outcome.h"
 
 // Every required source file of the layout (the NT 6.x layout adds the
 // service tool) present below sourceDir (ending with a backslash), and a
 // configuration that names a safe install folder and program file. Fills
 // result with the first problem found; true when there is none.
-bool CheckPackage(const wchar_t* sourceDir, const SetupConfig& config, bool nt6Layout, PackageCheck& result);
+bool CheckPackage(const wchar_t* sourceDir, const SetupConfig& config, bool nt6Layout, SetupOutcome& result);
 
 // CheckPackage for this platform's layout, then the install folder: every
 // path the install makes in it must fit, its Program Files folder must be
 // the system's, and one that other software already uses is never adopted.
-bool CheckInstall(const wchar_t* sourceDir, const SetupConfig& config, PackageCheck& result);
+bool CheckInstall(const wchar_t* sourceDir, const SetupConfig& config, SetupOutcome& result);
 
 // True when every folder the install makes in installPath (the install
 // folder itself, Uninstall, Translations, Images) is shorter than 248

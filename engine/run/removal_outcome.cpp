@@ -68,9 +68,8 @@ bool RemovalWaitsForRestart(const wchar_t* aside, const wchar_t* installPath)
     wchar_t program[MAX_PATH];
     wchar_t own[MAX_PATH] = L"";
     DWORD length = GetModuleFileNameW(nullptr, program, MAX_PATH);
-    size_t installLength = wcslen(installPath);
-    if (length > 0 && length < MAX_PATH && installLength > 0 && _wcsnicmp(program, installPath, installLength) == 0 &&
-        program[installLength] == L'\\' && !Compose(own, {aside, program + installLength}))
+    const wchar_t* below = length > 0 && length < MAX_PATH ? PathBelow(program, installPath) : nullptr;
+    if (below != nullptr && !Compose(own, {aside, below}))
         return false;   // its own file cannot be told: the hand-over alone decides
     return DeleteAllBut(aside, own, 0);
 }

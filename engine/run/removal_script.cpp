@@ -5,6 +5,7 @@
 
 #include "config/compose.h"
 #include "engine/filesystem/files.h"
+#include "engine/filesystem/path_links.h"
 #include "engine/release/layout.h"
 #include "engine/release/staged_release.h"
 #include "engine/release/tagged_names.h"
@@ -303,9 +304,35 @@ bool OwnProgramIn(const wchar_t* installPath, const wchar_t* aside, wchar_t (&ou
     out[0] = L'\0';
     wchar_t module[MAX_PATH];
     DWORD length = GetModuleFileNameW(nullptr, module, MAX_PATH);
-    size_t installLength = wcslen(installPath);
-    if (length == 0 || length >= MAX_PATH || installLength == 0 || _wcsnicmp(module, installPath, installLength) != 0 ||
-        module[installLength] != L'\\')
-        return false;
-    return Compose(out, {aside, module + installLength});
+    const wchar_t* below = length > 0 && length < MAX_PATH ? PathBelow(module, installPath) : nullptr;
+    return below != nullptr && Compose(out, {aside, below});
+}
+
+bool WithHandOver(bool complete, RemovalHandOver handOver, const wchar_t* aside, SetupOutcome& outcome)
+{
+    if (handOver == RemovalHandOver::Restart)
+        outcome.restartNeeded = true;
+    if (handOver == RemovalHandOver::Failed && complete)
+        return Fail(outcome, FailureReason::FolderInUse, aside);
+    return complete && handOver != RemovalHandOver::Failed;
+}
+
+bool FinishRemoval(const wchar_t* installPath, const wchar_t* aside, bool complete, SetupOutcome& outcome)
+{
+    RemovalHandOver handOver = RemovalHandOver::Removed;
+    if (aside[0] != L'\0')
+    {
+        wchar_t own[MAX_PATH];
+        OwnProgramIn(installPath, aside, own);
+        handOver = HandOverRemoval(aside, own);
+    }
+    // In the order of RemovalHandOver.
+    static const wchar_t* const kWhatBecameOfIt[] = {
+        L"The install folder is removed.",
+        L"The rest of the install folder goes once setup has ended.",
+        L"The rest of the install folder is deleted at the next restart.",
+        L"Part of the install folder could not be removed.",
+    };
+    LogLine({kWhatBecameOfIt[static_cast<int>(handOver)]});
+    return WithHandOver(complete, handOver, aside, outcome);
 }

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include "config/setup_config.h"
+#include "engine/run/outcome.h"
 
 constexpr size_t kScriptChars = 4096;   // the whole script text
 
@@ -54,3 +55,15 @@ bool OwnProgramIn(const wchar_t* installPath, const wchar_t* aside, wchar_t (&ou
 // written or started. Refuses (Failed, nothing done) a folder that is not of
 // that form.
 RemovalHandOver HandOverRemoval(const wchar_t* aside, const wchar_t* ownProgram);
+
+// The hand-over's part of an uninstall's outcome: a folder that something is
+// left in for good makes the removal not done (FolderInUse, with aside);
+// one whose rest waits for the restart makes the restart complete it.
+// Returns whether the removal is done.
+bool WithHandOver(bool complete, RemovalHandOver handOver, const wchar_t* aside, SetupOutcome& outcome);
+
+// The uninstall's last step, once everything else has gone: hands over
+// aside, the folder the uninstall of installPath moved aside (nothing when
+// empty), with this program's own file in it, logs what became of it and
+// returns WithHandOver's answer.
+bool FinishRemoval(const wchar_t* installPath, const wchar_t* aside, bool complete, SetupOutcome& outcome);

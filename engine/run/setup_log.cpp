@@ -6,7 +6,6 @@
 #include "config/compose.h"
 #include "config/setup_config.h"
 #include "engine/filesystem/path_links.h"
-#include "res/english_texts.h"
 
 namespace {
 
@@ -201,40 +200,14 @@ void LogLine(std::initializer_list<const wchar_t*> parts)
     HeapFree(GetProcessHeap(), 0, line);
 }
 
+bool LogStep(const wchar_t* step, bool done)
+{
+    LogLine({step, done ? L": done" : L": FAILED"});
+    return done;
+}
+
 const wchar_t* Decimal(unsigned long number, wchar_t (&digits)[16])
 {
     *PutDigits(digits, number, 1) = L'\0';
     return digits;
-}
-
-void EnglishFailureReason(const PackageCheck& outcome, wchar_t (&reason)[1024])
-{
-    reason[0] = L'\0';
-    const wchar_t* text = nullptr;
-    switch (outcome.problem)
-    {
-    case PackageProblem::MissingFile: text = L"" TEXT_FAIL_MISSING_FILE; break;
-    case PackageProblem::UnsafeSetting: text = L"" TEXT_FAIL_SETTING; break;
-    case PackageProblem::ForeignFolder: text = L"" TEXT_FAIL_FOREIGN_FOLDER; break;
-    case PackageProblem::CopyFailed: text = L"" TEXT_FAIL_COPY; break;
-    case PackageProblem::NotEnoughSpace: text = L"" TEXT_FAIL_NO_SPACE; break;
-    case PackageProblem::FolderInUse: text = L"" TEXT_FAIL_IN_USE; break;
-    case PackageProblem::ServiceFailed: text = L"" TEXT_FAIL_SERVICE; break;
-    case PackageProblem::AppStillRunning: text = L"" TEXT_FAIL_APP_RUNNING; break;
-    case PackageProblem::NothingInstalled: text = L"" TEXT_REMOVE_NOTHING; break;
-    case PackageProblem::None: return;
-    }
-    // The detail goes where %1 stands, as on the failure screen.
-    wchar_t head[1024];
-    if (!Compose(head, {text}))
-        return;
-    if (wchar_t* mark = wcsstr(head, L"%1"))
-    {
-        *mark = L'\0';
-        Compose(reason, {head, outcome.detail, text + (mark - head) + 2});
-    }
-    else
-    {
-        Compose(reason, {head});
-    }
 }

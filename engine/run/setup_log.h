@@ -8,8 +8,6 @@
 
 #include <initializer_list>
 
-#include "engine/run/package_check.h"
-
 // Opens path for appending, creating it when missing; a new or empty file
 // gets the UTF-8 byte-order mark first. False, with nothing opened, when
 // the file cannot be opened or written, or when it is not a plain file of
@@ -25,10 +23,8 @@ bool IsSetupLogOpen();
 
 // Writes one line made of parts (a null part counts as empty).
 void LogLine(std::initializer_list<const wchar_t*> parts);
+// Writes "step: done" or "step: FAILED" and returns done.
+bool LogStep(const wchar_t* step, bool done);
 // Writes number in decimal into digits and returns digits: a part of a line.
 const wchar_t* Decimal(unsigned long number, wchar_t (&digits)[16]);
 
-// The reason of a failed install in English, as the failure screen gives it
-// in the user's language, with its detail in place of %1. Empty when there
-// is no failure or the text does not fit.
-void EnglishFailureReason(const PackageCheck& outcome, wchar_t (&reason)[1024]);

@@ -1,7 +1,7 @@
 #include "engine/run/uninstall.h"
 
 #include "config/compose.h"
-#include "config/process_flags.h"
+#include "config/platform_flags.h"
 #include "engine/filesystem/files.h"
 #include "engine/release/ownership.h"
 #include "engine/filesystem/path_links.h"
@@ -11,31 +11,15 @@
 #include "engine/release/move_aside.h"
 #include "engine/outside/service_tool.h"
 #include "engine/run/setup_log.h"
-#include "engine/outside/shortcuts.h"
+#include "engine/outside/description.h"
 
-namespace {
-
-bool NotDone(PackageCheck* outcome, PackageProblem problem, const wchar_t* detail)
-{
-    if (outcome != nullptr)
-    {
-        outcome->problem = problem;
-        if (!Compose(outcome->detail, {detail}))
-            outcome->detail[0] = L'\0';
-    }
-    return false;
-}
-
-}  // namespace
-
-bool RunUninstall(const SetupConfig& config, wchar_t (&aside)[MAX_PATH], PackageCheck* outcome)
+bool RunUninstall(const SetupConfig& config, wchar_t (&aside)[MAX_PATH], SetupOutcome& outcome)
 {
     aside[0] = L'\0';
-    if (outcome != nullptr)
-        *outcome = PackageCheck();
+    outcome = SetupOutcome();
     const wchar_t* dir = config.InstallPath;
     if (dir[0] == L'\0')
-        return NotDone(outcome, PackageProblem::UnsafeSetting, L"APPFolderName");
+        return Fail(outcome, FailureReason::UnsafeSetting, L"APPFolderName");
 
     // Files are removed, and the service tool run, only in a folder that is
     // a whole release of ours: a folder of the same name that belongs to
@@ -47,7 +31,7 @@ bool RunUninstall(const SetupConfig& config, wchar_t (&aside)[MAX_PATH], Package
     {
         LogLine({L"Not done: the setup files in ", dir, L" cannot be read now (another program holds them). "
                  L"Nothing was removed."});
-        return NotDone(outcome, PackageProblem::FolderInUse, dir);
+        return Fail(outcome, FailureReason::FolderInUse, dir);
     }
     const bool installed = state == ReleaseState::Whole;
     if (!installed)
@@ -58,7 +42,7 @@ bool RunUninstall(const SetupConfig& config, wchar_t (&aside)[MAX_PATH], Package
         if (PathExists(dir) || !IsRegistered(config))
         {
             LogLine({L"Nothing to remove: no installation of this product in ", dir, L"."});
-            return NotDone(outcome, PackageProblem::NothingInstalled, dir);
+            return Fail(outcome, FailureReason::NothingInstalled, dir);
         }
         LogLine({L"No install folder, but its Programs-list entry: removing the entry and the shortcuts."});
         RemoveOutsideEntries(config);
@@ -72,7 +56,7 @@ bool RunUninstall(const SetupConfig& config, wchar_t (&aside)[MAX_PATH], Package
     if (!CloseProgramsRunningFrom(dir, stillRunning))
     {
         LogLine({L"Not done: ", stillRunning, L" did not close when asked. Nothing was removed."});
-        return NotDone(outcome, PackageProblem::AppStillRunning, stillRunning);
+        return Fail(outcome, FailureReason::AppStillRunning, stillRunning);
     }
     // A service tool that fails leaves its service behind, but the rest goes:
     // the answer says that a step was not done, and the log which.
@@ -93,7 +77,7 @@ bool RunUninstall(const SetupConfig& config, wchar_t (&aside)[MAX_PATH], Package
         LogLine({L"Not done: the install folder could not move aside. The installation and its entry stay."});
         if (g_bIsNT6)
             InstallService(dir);
-        return NotDone(outcome, PackageProblem::FolderInUse, dir);
+        return Fail(outcome, FailureReason::FolderInUse, dir);
     }
     // A program of the installation that runs on once its service was
     // stopped and every program asked has closed was never asked (a service
@@ -104,29 +88,5 @@ bool RunUninstall(const SetupConfig& config, wchar_t (&aside)[MAX_PATH], Package
     // From here on nothing names the install folder: an install right after
     // this one is never touched.
     RemoveOutsideEntries(config);
-    return complete || NotDone(outcome, PackageProblem::ServiceFailed, L"");
-}
-
-void RemoveOutsideEntries(const SetupConfig& config)
-{
-    // The Programs-list entry goes last: a run ended half-way leaves it, and
-    // the next uninstall, which it names, finishes the rest.
-    DeleteDesktopShortcut(config.AppName);
-    DeleteProgramsShortcut(config.AppName, config.AppName, false);
-    DeleteProgramsShortcut(config.AppName, L"Uninstall", true);   // last: the group is empty by now
-    RemoveRunValue(config);
-    UnregisterInstallation(config);
-    RegFlushKey(HKEY_LOCAL_MACHINE);
-}
-
-void RemoveEntriesNoLongerNamed(const SetupConfig& earlier, const SetupConfig& now)
-{
-    if (earlier.AppName[0] == L'\0' || SamePathText(earlier.AppName, now.AppName))
-        return;
-    LogLine({L"The earlier release's shortcuts and entries under the name ", earlier.AppName, L" go."});
-    RemoveRunValue(earlier);
-    DeleteDesktopShortcut(earlier.AppName);
-    DeleteProgramsShortcut(earlier.AppName, earlier.AppName, false);
-    DeleteProgramsShortcut(earlier.AppName, L"Uninstall", true);
-    RegFlushKey(HKEY_LOCAL_MACHINE);
+    return complete || Fail(outcome, FailureReason::ServiceFailed, L"");
 }

@@ -6,7 +6,7 @@
 #include <windows.h>
 
 #include "config/setup_config.h"
-#include "engine/run/package_check.h"
+#include "engine/run/outcome.h"
 
 // Asks every program running from the install folder to close, stops and
 // removes the service (NT 6.x), moves the install folder aside (only a
@@ -17,20 +17,9 @@
 // nothing is removed: the folder, its service, its entry and its shortcuts
 // stay for a later uninstall. A service tool that fails leaves the service
 // (the rest goes). aside gets the moved-aside folder for HandOverRemoval,
-// or stays empty. Returns true when all of it was done; outcome, when
-// given, then says why not: NothingInstalled (nothing of the product is
+// or stays empty. Returns true when all of it was done; outcome says why
+// not: NothingInstalled (nothing of the product is
 // there: no whole release of ours and no entry), AppStillRunning (the
 // program), FolderInUse (the folder, which could not be read or moved),
 // ServiceFailed (the rest went).
-bool RunUninstall(const SetupConfig& config, wchar_t (&aside)[MAX_PATH], PackageCheck* outcome = nullptr);
-
-// Removes what an installation made outside its folder: the shortcuts, the
-// Run value (not on NT 6.x) and, last, the Programs-list entry; the removal
-// is flushed to the disk.
-void RemoveOutsideEntries(const SetupConfig& config);
-
-// After an upgrade: what the earlier release made outside its folder under
-// names the new release no longer uses (a product renamed: its shortcuts,
-// its Start-menu group, its Run value) goes, by the earlier release's own
-// names. The Programs-list entry is the install folder's and stays.
-void RemoveEntriesNoLongerNamed(const SetupConfig& earlier, const SetupConfig& now);
+bool RunUninstall(const SetupConfig& config, wchar_t (&aside)[MAX_PATH], SetupOutcome& outcome);

@@ -54,7 +54,7 @@ protected:
         ASSERT_TRUE(CopyTree(package, folder));
         for (const wchar_t* image : ImageFiles)
             DeleteFileW((folder + L"\\Application\\" + image).c_str());
-        ASSERT_TRUE(WritePrivateProfileStringW(L"Startup", L"Version", version, (folder + L"\\setup.ini").c_str()));
+        ASSERT_TRUE(SetSetting(folder, L"Version", version));
         const std::wstring program = folder + L"\\Application\\" + kAppExe;
         std::string bytes;
         ASSERT_TRUE(ReadBytes(program, bytes) && WriteBytes(program, bytes + mark));

@@ -108,6 +108,27 @@ protected:
         return copy;
     }
 
+    // Sets key (of the section setup.exe reads it from) in packageDir's
+    // setup.ini, as a package author edits it: the rest stays as it is.
+    static bool SetSetting(const std::wstring& packageDir, const std::wstring& key, const std::wstring& value)
+    {
+        const bool startup = key == L"AppName" || key == L"CompanyName" || key == L"Version";
+        return WritePrivateProfileStringW(startup ? L"Startup" : L"Customized_Setting", key.c_str(), value.c_str(),
+                                          (packageDir + L"\\setup.ini").c_str()) != FALSE;
+    }
+
+    // packageDir's setup.ini made anew for folderName, as a package author
+    // saves it for any name: UTF-16 with its byte-order mark, the one
+    // encoding every Windows reads as Unicode.
+    static bool WriteUnicodeSetupIni(const std::wstring& packageDir, const std::wstring& folderName)
+    {
+        std::wstring text = L"\xfeff[Customized_Setting]\r\nAPPFolderName=" + folderName +
+                            L"\r\nAPPFileName=DORiveZavuv.exe\r\nLaunchAPInSilentMode=0\r\n\r\n"
+                            L"[Startup]\r\nAppName=Strandvue\r\nCompanyName=Calverin\r\nVersion=1.00.00\r\n";
+        return WriteBytes(packageDir + L"\\setup.ini",
+                          std::string(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t)));
+    }
+
     static long Setup(const std::wstring& packageDir, const std::wstring& args = L"s")
     {
         return RunAndWait(L"\"" + packageDir + L"\\setup.exe\" " + args);

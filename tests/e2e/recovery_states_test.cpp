@@ -216,10 +216,10 @@ TEST_F(RecoveryStates, HeldSetupFileEndsTheRunWithNothingChanged)
     for (const Held& held : kHeld)
     {
         SCOPED_TRACE(testing::Message() << held.file << " held, " << held.args);
-        HANDLE holder = CreateFileW(held.file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-        ASSERT_NE(INVALID_HANDLE_VALUE, holder);
+        HeldFile holder(held.file);
+        ASSERT_TRUE(holder.Held());
         EXPECT_EQ(1603, Setup(next, held.args));
-        CloseHandle(holder);
+        holder.Release();
         ExpectRelease(package);
         ExpectShortcuts();
         std::string bytes;
@@ -227,12 +227,11 @@ TEST_F(RecoveryStates, HeldSetupFileEndsTheRunWithNothingChanged)
     }
     // And a held setup file of 1.0 aside, in a state the recovery must act on.
     MoveInstalledAside(L"~ol0badc0df");
-    HANDLE holder = CreateFileW(Beside(L"~ol0badc0df\\Uninstall\\setup.ini").c_str(), GENERIC_READ, 0, nullptr,
-                                OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, holder);
+    HeldFile holder(Beside(L"~ol0badc0df\\Uninstall\\setup.ini"));
+    ASSERT_TRUE(holder.Held());
     EXPECT_EQ(1603, Setup(next, L"s"));
     EXPECT_EQ(1603, Setup(next, L"delpkg quiet"));
-    CloseHandle(holder);
+    holder.Release();
     EXPECT_TRUE(Exists(Beside(L"~ol0badc0df\\") + kUsersFile));
     EXPECT_EQ(0, Setup(next, L"s"));
     ExpectRelease(next);

@@ -231,8 +231,7 @@ TEST_F(SafeStart, OneOfSimultaneousSetupsInstalls)
     ASSERT_GE(RunAndWait(L"cmd /c start \"\" \"" + dir + L"\\" + kAppExe + L"\""), 0);
     ASSERT_NE(nullptr, WaitForWindow(kAppTitle, 10000));
     std::wstring copy = CopyOfPackage();
-    ASSERT_TRUE(WritePrivateProfileStringW(L"Customized_Setting", L"LaunchAPInSilentMode", L"1",
-                                           (copy + L"\\setup.ini").c_str()));
+    ASSERT_TRUE(SetSetting(copy, L"LaunchAPInSilentMode", L"1"));
     const int count = 6;
     std::vector<HANDLE> setups;
     for (int i = 0; i < count; ++i)
@@ -283,8 +282,7 @@ TEST_F(SafeStart, MutexOfAnotherUserCountsAsRunning)
 TEST_F(SafeStart, StartedProgramsWorkInTheInstallFolder)
 {
     std::wstring copy = CopyOfPackage();
-    ASSERT_TRUE(WritePrivateProfileStringW(L"Customized_Setting", L"LaunchAPInSilentMode", L"1",
-                                           (copy + L"\\setup.ini").c_str()));
+    ASSERT_TRUE(SetSetting(copy, L"LaunchAPInSilentMode", L"1"));
     // Twice: the second install stops and removes the earlier service (-k, -u)
     // before it installs it again (-i).
     for (int run = 0; run < 2; ++run)

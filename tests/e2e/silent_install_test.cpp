@@ -8,12 +8,22 @@ namespace {
 class SilentInstall : public InstallFixture
 {
 protected:
-    // A refused install changes nothing: no folder, no shortcut, no
-    // Programs-list entry named key, no Run value, no service.
-    void ExpectNothingMade(const std::map<std::wstring, DWORD>& before, const std::wstring& key)
+    // What a refused install must leave as it was: the files of drive C:
+    // and the Programs-list entries.
+    struct Machine
     {
-        EXPECT_EQ(std::vector<std::wstring>{}, SnapshotChanges(before, DriveC())) << "no folder, no shortcut";
-        EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, base + L"Uninstall\\" + key, KEY_WOW64_64KEY));
+        std::map<std::wstring, DWORD> files;
+        std::vector<std::wstring> entries;
+    };
+    Machine MachineNow() { return {DriveC(), RegSubkeyNames(HKEY_LOCAL_MACHINE, base + L"Uninstall", KEY_WOW64_64KEY)}; }
+
+    // A refused install changes nothing: no folder, no shortcut, no
+    // Programs-list entry of any name, no Run value, no service.
+    void ExpectNothingMade(const Machine& before)
+    {
+        const Machine now = MachineNow();
+        EXPECT_EQ(std::vector<std::wstring>{}, SnapshotChanges(before.files, now.files)) << "no folder, no shortcut";
+        EXPECT_EQ(before.entries, now.entries) << "no Programs-list entry";
         std::wstring run;
         EXPECT_FALSE(ReadRegString(HKEY_LOCAL_MACHINE, base + L"Run", kAppTitle, run, KEY_WOW64_64KEY));
         EXPECT_EQ(0u, ServiceState(kServiceName));
@@ -54,8 +64,7 @@ TEST_F(SilentInstall, InstallsTheTargetLayout)
 TEST_F(SilentInstall, LaunchesTheApplicationWhenAsked)
 {
     std::wstring copy = CopyOfPackage();
-    ASSERT_TRUE(WritePrivateProfileStringW(L"Customized_Setting", L"LaunchAPInSilentMode", L"1",
-                                           (copy + L"\\setup.ini").c_str()));
+    ASSERT_TRUE(SetSetting(copy, L"LaunchAPInSilentMode", L"1"));
     EXPECT_EQ(0, Setup(copy));
     EXPECT_NE(nullptr, WaitForWindow(kAppTitle, 10000)) << "the installed application did not start";
     EXPECT_EQ(1, CountProcesses(kAppExe));
@@ -157,7 +166,7 @@ TEST_F(SilentInstall, RefusesABrokenPackageAndChangesNothing)
                                  L"nul.exe", L" ", L"Uninstall", L"SETUP.INI", L"Zerbex.exe"})
         cases.push_back({std::wstring(L"APPFileName=") + value, L"", value});
 
-    const auto before = DriveC();
+    const Machine before = MachineNow();
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::PrintToString(c.what));
@@ -169,8 +178,7 @@ TEST_F(SilentInstall, RefusesABrokenPackageAndChangesNothing)
         }
         if (!c.fileName.empty())
         {
-            ASSERT_TRUE(WritePrivateProfileStringW(L"Customized_Setting", L"APPFileName", c.fileName.c_str(),
-                                                   (copy + L"\\setup.ini").c_str()));
+            ASSERT_TRUE(SetSetting(copy, L"APPFileName", c.fileName));
             // The program is there under that name wherever a file can be, so
             // that only the setting's rule can refuse it.
             CopyFileW((copy + L"\\Application\\" + kAppExe).c_str(),
@@ -182,7 +190,7 @@ TEST_F(SilentInstall, RefusesABrokenPackageAndChangesNothing)
         }
 
         EXPECT_EQ(1603, RunAndWait(L"\"" + copy + L"\\" + c.startedAs + L"\" s"));
-        ExpectNothingMade(before, L"QRT50X");
+        ExpectNothingMade(before);
     }
 }
 
@@ -190,10 +198,9 @@ TEST_F(SilentInstall, RefusesABrokenPackageAndChangesNothing)
 TEST_F(SilentInstall, FileInPlaceOfTheFolderIsRefused)
 {
     ASSERT_TRUE(WriteBytes(dir, "a file of that name"));
-    const auto before = DriveC();
+    const Machine before = MachineNow();
     EXPECT_EQ(1603, Setup(package));
-    EXPECT_EQ(std::vector<std::wstring>{}, SnapshotChanges(before, DriveC()));
-    EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, base + L"Uninstall\\QRT50X", KEY_WOW64_64KEY));
+    ExpectNothingMade(before);
     DeleteFileW(dir.c_str());
 }
 
@@ -243,27 +250,6 @@ TEST_F(SilentInstall, InstallsWithoutTheOptionalFiles)
     EXPECT_TRUE(Exists(dir + L"\\" + kAppExe));
     ExpectRegistered();
     ExpectShortcuts();
-}
-
-TEST_F(SilentInstall, UnsafeConfigurationChangesNothing)
-{
-    const wchar_t* folderNames[] = {L"", L".", L"..", L"C:", L"..\\..\\windows", L"\\", L"QRT50X\\..\\.."};
-    std::wstring parent = dir.substr(0, dir.rfind(L'\\'));
-    const auto parentBefore = ListFolder(parent);
-    const auto rootBefore = ListFolder(L"C:");
-    for (const wchar_t* name : folderNames)
-    {
-        Clean();
-        std::wstring copy = CopyOfPackage();
-        ASSERT_TRUE(WritePrivateProfileStringW(L"Customized_Setting", L"APPFolderName", name,
-                                               (copy + L"\\setup.ini").c_str()));
-        EXPECT_EQ(1603, Setup(copy)) << name;
-        EXPECT_EQ(parentBefore, ListFolder(parent)) << name;
-        EXPECT_FALSE(Exists(parent + L"\\Uninstall")) << name;
-        EXPECT_FALSE(Exists(L"C:\\Uninstall")) << name;
-    }
-    Clean();
-    EXPECT_EQ(rootBefore, ListFolder(L"C:"));
 }
 
 TEST_F(SilentInstall, ServiceToolThatCannotStartEndsTheInstall)
@@ -325,10 +311,16 @@ TEST_F(SilentInstall, UnwritableProgramsListIsReported)
                         "security descriptor denies writes), so no registry write can be made to fail here";
     }
 
-    EXPECT_EQ(1603, Setup(package)) << "an install without its Programs-list entry is not complete";
+    DeleteFileW(L"C:\\unregistered.log");
+    EXPECT_EQ(1603, Setup(package, L"s log=C:\\unregistered.log"))
+        << "an install without its Programs-list entry is not complete";
     EXPECT_TRUE(RegValueNames(HKEY_LOCAL_MACHINE, base + L"Uninstall\\QRT50X", KEY_WOW64_64KEY).empty());
-    EXPECT_TRUE(Exists(dir + L"\\" + kAppExe));
-    ExpectShortcuts();   // the rest of the install goes on
+    EXPECT_FALSE(Exists(dir + L"\\" + kAppExe)) << "the install is undone";
+    std::string log;
+    ReadBytes(L"C:\\unregistered.log", log);
+    EXPECT_NE(std::string::npos,
+              log.find("The install failed: The new release could not be registered with Windows. Nothing was changed."))
+        << log;
 }
 
 // An install ended hard before its first copy leaves only empty folders:
@@ -421,47 +413,18 @@ TEST_F(ReadOnlyMedia, InstallsNoReadOnlyFile)
     EXPECT_EQ(std::vector<std::wstring>{}, ReadOnlyTargets(disc));
 }
 
-namespace {
-
-// setup.ini as UTF-16 with a byte-order mark, the form a package with
-// non-ASCII values takes, with APPFolderName set to folderName.
-void WriteFolderName(const std::wstring& packageDir, const std::wstring& folderName)
-{
-    std::wstring ini = L"\xFEFF[Customized_Setting]\r\nAPPFolderName=" + folderName +
-                       L"\r\nAPPFileName=DORiveZavuv.exe\r\n[Startup]\r\nAppName=Strandvue\r\n";
-    ASSERT_TRUE(WriteBytes(packageDir + L"\\setup.ini",
-                           std::string(reinterpret_cast<const char*>(ini.data()), ini.size() * sizeof(wchar_t))));
-}
-
-}  // namespace
-
 
 // Every path the install makes must fit in every Program Files folder:
-// "C:\Program Files (x86)\" (23 characters), the longest image name
-// "Images\st_array_initializing.ico" (32) and a backslash leave 203
-// characters for the folder name in a path of at most 259. A longer name is
-// refused before anything is made, in either prefix.
-TEST_F(SilentInstall, LongFolderNameIsRefusedWithNothingMade)
+// "C:\\Program Files (x86)\\" (23 characters), the longest image name
+// (Images\\ and 25 characters) and the NT 6.x service tool leave 203
+// characters for the folder name in a path of at most 259 (longer names are
+// refused: RefusedFolderNamesMakeNothing), in either prefix.
+TEST_F(SilentInstall, LongestFolderNameInstalls)
 {
     const std::wstring parent = dir.substr(0, dir.rfind(L'\\'));
-    for (size_t length : {204u, 215u, 224u, 226u})
-    {
-        SCOPED_TRACE(length);
-        Clean();
-        std::wstring copy = CopyOfPackage();
-        std::wstring name(length, L'L');
-        ASSERT_TRUE(WritePrivateProfileStringW(L"Customized_Setting", L"APPFolderName", name.c_str(),
-                                               (copy + L"\\setup.ini").c_str()));
-        const auto before = DriveC();
-        EXPECT_EQ(1603, Setup(copy));
-        ExpectNothingMade(before, name);
-    }
-
-    Clean();
     std::wstring copy = CopyOfPackage();
     std::wstring name(203, L'L');
-    ASSERT_TRUE(WritePrivateProfileStringW(L"Customized_Setting", L"APPFolderName", name.c_str(),
-                                           (copy + L"\\setup.ini").c_str()));
+    ASSERT_TRUE(SetSetting(copy, L"APPFolderName", name));
     EXPECT_EQ(0, Setup(copy));
     std::wstring longDir = parent + L"\\" + name;
     for (const auto& file : TargetLayout(copy))
@@ -475,13 +438,39 @@ TEST_F(SilentInstall, LongFolderNameIsRefusedWithNothingMade)
     RegDeleteKeyExW(HKEY_LOCAL_MACHINE, (base + L"Uninstall\\" + name).c_str(), KEY_WOW64_64KEY, 0);
 }
 
+// A folder name that is no plain name (a path, a drive, a parent, nothing),
+// one too long for a path of the layout in some Program Files folder, or a
+// device name the file system under Wine would take for an ordinary name
+// (the listing shows what was made: a look-up of CONIN$ finds the console
+// device anywhere) is refused before anything is made.
+TEST_F(SilentInstall, RefusedFolderNamesMakeNothing)
+{
+    const struct { std::wstring name; bool unicodeIni; } cases[] = {
+        {L"", false}, {L".", false}, {L"..", false}, {L"C:", false}, {L"..\\..\\windows", false}, {L"\\", false},
+        {L"QRT50X\\..\\..", false},
+        {std::wstring(204, L'L'), false}, {std::wstring(215, L'L'), false}, {std::wstring(224, L'L'), false},
+        {std::wstring(226, L'L'), false},
+        {L"COM\u00B9", true}, {L"com\u00B2.tools", true}, {L"LPT\u00B3", true}, {L"lpt\u00B9 .x", true},
+        {L"CONIN$", true}, {L"conout$", true}, {L"CLOCK$.log", true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::PrintToString(c.name));
+        Clean();
+        std::wstring copy = CopyOfPackage();
+        ASSERT_TRUE(c.unicodeIni ? WriteUnicodeSetupIni(copy, c.name) : SetSetting(copy, L"APPFolderName", c.name));
+        const Machine before = MachineNow();
+        EXPECT_EQ(1603, Setup(copy));
+        ExpectNothingMade(before);
+    }
+}
+
 // A refused install starts nothing, even when the package asks for the
 // application: the folder of that name is another program's.
 TEST_F(SilentInstall, RefusedInstallStartsNothing)
 {
     std::wstring copy = CopyOfPackage();
-    ASSERT_TRUE(WritePrivateProfileStringW(L"Customized_Setting", L"LaunchAPInSilentMode", L"1",
-                                           (copy + L"\\setup.ini").c_str()));
+    ASSERT_TRUE(SetSetting(copy, L"LaunchAPInSilentMode", L"1"));
     ASSERT_TRUE(CreateDirectoryW(dir.c_str(), nullptr));
     ASSERT_TRUE(CopyFileW((copy + L"\\Application\\" + kAppExe).c_str(), (dir + L"\\" + kAppExe).c_str(), FALSE));
     EXPECT_EQ(1603, Setup(copy));
@@ -489,25 +478,6 @@ TEST_F(SilentInstall, RefusedInstallStartsNothing)
     // program would be counted now.
     EXPECT_EQ(0, CountProcesses(kAppExe)) << "the foreign folder's program was started";
     EXPECT_EQ(std::vector<std::wstring>{kAppExe}, ListFolder(dir));
-}
-
-// Device names the file system under Wine would take for ordinary names:
-// refused as the others are, with nothing made.
-TEST_F(SilentInstall, DeviceNamesAreRefused)
-{
-    for (const wchar_t* name : {L"COM\u00B9", L"com\u00B2.tools", L"LPT\u00B3", L"lpt\u00B9 .x", L"CONIN$",
-                                L"conout$", L"CLOCK$.log"})
-    {
-        SCOPED_TRACE(testing::PrintToString(std::wstring(name)));
-        Clean();
-        std::wstring copy = CopyOfPackage();
-        ASSERT_NO_FATAL_FAILURE(WriteFolderName(copy, name));
-        const auto before = DriveC();
-        EXPECT_EQ(1603, Setup(copy));
-        // The listing shows what was made: a look-up of the name itself
-        // would find the console device that CONIN$ names anywhere.
-        ExpectNothingMade(before, name);
-    }
 }
 
 // The install folder lies in the system's own Program Files folder. Where

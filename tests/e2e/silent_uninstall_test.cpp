@@ -5,8 +5,6 @@
 
 namespace {
 
-const wchar_t kSessionManager[] = L"SYSTEM\\CurrentControlSet\\Control\\Session Manager";
-const wchar_t kPending[] = L"PendingFileRenameOperations";
 
 class SilentUninstall : public InstallFixture
 {
@@ -41,40 +39,6 @@ protected:
         EXPECT_FALSE(Exists(Group()));
         EXPECT_EQ(0u, ServiceState(kServiceName));
         EXPECT_EQ(0, CountProcesses(kAppExe));
-    }
-
-    // The paths waiting for deletion at the next restart (each "\\??\\path"
-    // with an empty target).
-    static std::vector<std::wstring> PendingDeletions()
-    {
-        std::vector<std::wstring> sources;
-        HKEY key = nullptr;
-        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_READ, &key) != ERROR_SUCCESS)
-            return sources;
-        std::vector<wchar_t> data(16384, L'\0');
-        DWORD size = static_cast<DWORD>((data.size() - 2) * sizeof(wchar_t));
-        if (RegQueryValueExW(key, kPending, nullptr, nullptr, reinterpret_cast<BYTE*>(data.data()), &size) == 0)
-        {
-            const wchar_t* end = data.data() + size / sizeof(wchar_t);
-            for (const wchar_t* p = data.data(); p < end && *p != L'\0';)
-            {
-                sources.push_back(p);
-                p += wcslen(p) + 1;
-                p += wcslen(p) + 1;   // the empty target
-            }
-        }
-        RegCloseKey(key);
-        return sources;
-    }
-
-    static void ClearPendingDeletions()
-    {
-        HKEY key = nullptr;
-        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS)
-        {
-            RegDeleteValueW(key, kPending);
-            RegCloseKey(key);
-        }
     }
 
     // The install right after: it answers 0 and stays whole after every
@@ -179,8 +143,7 @@ TEST_F(SilentUninstall, UnsafeConfigurationRemovesNothing)
     const auto parentBefore = ListFolder(dir.substr(0, dir.rfind(L'\\')));
     for (const wchar_t* name : {L"", L"..", L".", L"C:", L"QRT50X\\..\\.."})
     {
-        ASSERT_TRUE(WritePrivateProfileStringW(L"Customized_Setting", L"APPFolderName", name,
-                                               L"C:\\work\\unsafe\\setup.ini"));
+        ASSERT_TRUE(SetSetting(L"C:\\work\\unsafe", L"APPFolderName", name));
         ExpectWindowless(L"\"C:\\work\\unsafe\\setup.exe\" delpkg quiet", 1603);
         EXPECT_EQ(std::vector<std::wstring>{}, RemovalLeftovers(dir)) << name;
     }

@@ -56,10 +56,10 @@ TEST_F(Upgrade, FailedCopyLeavesTheEarlierReleaseWhole)
 {
     ASSERT_EQ(0, Setup(package));
     const std::wstring held = next + L"\\Application\\" + ImageFiles[50];
-    HANDLE holder = CreateFileW(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, holder);
+    HeldFile holder(held);
+    ASSERT_TRUE(holder.Held());
     EXPECT_EQ(1603, Setup(next));
-    CloseHandle(holder);
+    holder.Release();
     ExpectRelease(package);
     ExpectShortcuts();
     ExpectService();
@@ -193,15 +193,13 @@ TEST_F(Upgrade, HeldFileOfTheEarlierReleaseGoesAtTheRestart)
 {
     ASSERT_EQ(0, Setup(package));
     const std::wstring held = dir + L"\\Translations\\" + TranslationFiles[4];
-    HANDLE holder = CreateFileW(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, holder);
+    HeldFile holder(held);
+    ASSERT_TRUE(holder.Held());
     DeleteFileW(L"C:\\restart.log");
     EXPECT_EQ(3010, Setup(next, L"s log=C:\\restart.log"));
     // Read through the holder's handle: the old file is untouched until then.
-    char bytes[8] = "";
-    DWORD got = 0;
-    EXPECT_TRUE(ReadFile(holder, bytes, sizeof(bytes), &got, nullptr) && got > 0);
-    CloseHandle(holder);
+    EXPECT_FALSE(holder.Read().empty());
+    holder.Release();
     ExpectRelease(next);
     std::string log;
     ReadBytes(L"C:\\restart.log", log);
@@ -475,7 +473,7 @@ TEST_F(PowerCut, AfterTheCut)
 TEST_F(Upgrade, RenamedProductLeavesNothingOfTheEarlierName)
 {
     ASSERT_EQ(0, Setup(package));
-    ASSERT_TRUE(WritePrivateProfileStringW(L"Startup", L"AppName", L"Tidewell", (next + L"\\setup.ini").c_str()));
+    ASSERT_TRUE(SetSetting(next, L"AppName", L"Tidewell"));
     const std::wstring newLink = SpecialFolderPath(CSIDL_DESKTOPDIRECTORY) + L"\\Tidewell.lnk";
     const std::wstring newGroup = SpecialFolderPath(CSIDL_COMMON_PROGRAMS) + L"\\Tidewell";
     std::wstring run;

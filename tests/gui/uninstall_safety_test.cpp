@@ -47,17 +47,6 @@ protected:
         InstallFixture::TearDown();
     }
 
-    // setup.ini as a package author saves it for any name: UTF-16 with its
-    // byte-order mark, the one encoding every Windows reads as Unicode.
-    void WriteSetupIni(const std::wstring& folderName)
-    {
-        std::wstring text = L"\xfeff[Customized_Setting]\r\nAPPFolderName=" + folderName +
-                            L"\r\nAPPFileName=DORiveZavuv.exe\r\nLaunchAPInSilentMode=0\r\n\r\n"
-                            L"[Startup]\r\nAppName=Strandvue\r\nCompanyName=Calverin\r\nVersion=1.00.00\r\n";
-        ASSERT_TRUE(WriteBytes(copy + L"\\setup.ini",
-                               std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2)));
-    }
-
     static std::map<std::wstring, DWORD> Machine(const std::wstring& installDir)
     {
         return DriveC({installDir});
@@ -148,7 +137,7 @@ TEST_F(UninstallSafety, EveryFolderNameRemovesOnlyItsFolder)
         SCOPED_TRACE(testing::PrintToString(std::wstring(c.name)));
         const std::wstring installDir = parent + L"\\" + c.name;
         const std::wstring key = base + L"Uninstall\\" + c.name;
-        WriteSetupIni(c.name);
+        ASSERT_TRUE(WriteUnicodeSetupIni(copy, c.name));
         const auto before = Machine(installDir);
 
         long installed = Setup(copy);
@@ -181,7 +170,7 @@ TEST_F(UninstallSafety, EveryFolderNameRemovesOnlyItsFolder)
 // screen says so, as the silent uninstall's 1605 does.
 TEST_F(UninstallSafety, NothingInstalledLeavesTheDriveAlone)
 {
-    WriteSetupIni(L"QRT50X");
+    ASSERT_TRUE(WriteUnicodeSetupIni(copy, L"QRT50X"));
     const auto before = Machine(dir);
     EXPECT_EQ(Text(IDS_REMOVE_FAILED), RunWizardToTheEnd(L"\"" + copy + L"\\setup.exe\" delpkg", kUninstallTitle));
     EXPECT_EQ(NothingThere(dir), WindowText(GetDlgItem(dialog, IDC_DETAIL)));
@@ -207,7 +196,7 @@ TEST_F(UninstallSafety, ForeignFolderIsRefused)
     ASSERT_TRUE(CreateDirectoryW((foreign + L"\\data").c_str(), nullptr));
     ASSERT_TRUE(WriteBytes(foreign + L"\\data\\settings.ini", "another product's"));
     ASSERT_TRUE(WriteBytes(foreign + L"\\setup.ini", "another product's setup.ini"));
-    WriteSetupIni(L"Shared Tools");
+    ASSERT_TRUE(WriteUnicodeSetupIni(copy, L"Shared Tools"));
     const auto before = Machine(L"");
 
     EXPECT_EQ(1603, Setup(copy));

@@ -349,6 +349,39 @@ TEST_F(Wizard, FailedInstallEndsOnTheFailureScreen)
     ExpectEndedWithoutLaunch("nothing is launched after a failure");
 }
 
+// The wizard installs what it read when it started: a setup.ini changed
+// while its first screen shows (here to name another install folder) makes
+// no release of either configuration. The install fails before anything is
+// in place, and the next run installs what the package says then.
+TEST_F(Wizard, PackageChangedAfterTheStartInstallsNothing)
+{
+    std::wstring copy = CopyOfPackage();
+    const std::wstring log = L"C:\\changed-package.log";
+    DeleteFileW(log.c_str());
+    StartWizard(L"\"" + copy + L"\\setup.exe\" \"log=" + log + L"\"", kInstallTitle);
+    ASSERT_TRUE(SetSetting(copy, L"APPFolderName", L"Renamed Tools"));
+    Click(IDC_INSTALL);
+    ASSERT_TRUE(WaitForHeadline(IDS_INSTALL_FAILED));
+    ExpectScreen(kInstallFailed, Text(IDS_FAIL_COPY));
+    Click(IDOK);
+    ExpectEndedWithoutLaunch("nothing is launched after a failure");
+    const std::wstring parent = dir.substr(0, dir.rfind(L'\\'));
+    EXPECT_FALSE(Exists(dir));
+    EXPECT_FALSE(Exists(parent + L"\\Renamed Tools"));
+    for (const std::wstring& name : ListFolder(parent))
+        EXPECT_NE(L'~', name[0]) << "left beside the install folder: " << name;
+    std::string text;
+    EXPECT_TRUE(ReadBytes(log, text));
+    EXPECT_NE(std::string::npos, text.find("The package's setup.ini changed after setup started.")) << text;
+    DeleteFileW(log.c_str());
+
+    EXPECT_EQ(0, Setup(copy));
+    const std::wstring renamed = parent + L"\\Renamed Tools";
+    EXPECT_TRUE(Exists(renamed + L"\\Uninstall\\setup.exe"));
+    EXPECT_EQ(0, RunAndWait(L"\"" + renamed + L"\\Uninstall\\setup.exe\" delpkg quiet"));
+    EXPECT_TRUE(WaitRemovalDone(renamed, 120000));
+}
+
 // An install over a release whose folder another program pins (it runs
 // from there, or has the folder open): the failure screen names the folder
 // and says that nothing changed, and the earlier release is as it was.
@@ -385,8 +418,7 @@ TEST_F(Wizard, LongReasonIsShownWhole)
     const std::wstring folder = parent + L"\\" + name;
     ASSERT_EQ(200u, folder.size());
     std::wstring copy = CopyOfPackage();
-    ASSERT_TRUE(WritePrivateProfileStringW(L"Customized_Setting", L"APPFolderName", name.c_str(),
-                                           (copy + L"\\setup.ini").c_str()));
+    ASSERT_TRUE(SetSetting(copy, L"APPFolderName", name));
     // Another program's folder in its place: the install refuses it by name.
     ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
     ASSERT_TRUE(WriteBytes(folder + L"\\notes.txt", "theirs"));
@@ -432,8 +464,8 @@ TEST_F(Wizard, FinishedScreenAsksForRestart)
     ASSERT_EQ(0, Setup(package));
     const std::wstring held = dir + L"\\Translations\\" + TranslationFiles[0];
     ASSERT_TRUE(WriteBytes(held, "the old version"));
-    HANDLE holder = CreateFileW(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, holder);
+    HeldFile holder(held);
+    ASSERT_TRUE(holder.Held());
     DeleteFileW(L"C:\\wizard.log");
 
     StartWizard(L"C:\\pkg\\setup.exe log=C:\\wizard.log", kInstallTitle);
@@ -444,11 +476,8 @@ TEST_F(Wizard, FinishedScreenAsksForRestart)
     Click(IDOK);
     ExpectEndedWithoutLaunch("the old file is still in use until the restart");
     // The holder still reads the old file; the folder holds the new release.
-    char bytes[32] = "";
-    DWORD got = 0;
-    EXPECT_TRUE(ReadFile(holder, bytes, sizeof(bytes) - 1, &got, nullptr));
-    EXPECT_EQ(std::string("the old version"), std::string(bytes, got));
-    CloseHandle(holder);
+    EXPECT_EQ("the old version", holder.Read());
+    holder.Release();
     ExpectInstalled(package);
     std::string log;
     ReadBytes(L"C:\\wizard.log", log);
@@ -516,8 +545,8 @@ TEST_F(Wizard, UninstallFinishedScreenAsksForRestart)
 {
     ASSERT_EQ(0, Setup(package));
     const std::wstring held = dir + L"\\Translations\\" + TranslationFiles[0];
-    HANDLE holder = CreateFileW(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, holder);
+    HeldFile holder(held);
+    ASSERT_TRUE(holder.Held());
     StartWizard(L"\"" + dir + L"\\Uninstall\\setup.exe\" delpkg", kUninstallTitle);
     Click(IDC_INSTALL);
     ASSERT_TRUE(WaitForHeadline(IDS_REMOVE_RESTART));
@@ -525,7 +554,7 @@ TEST_F(Wizard, UninstallFinishedScreenAsksForRestart)
     Shot("uninstall-restart");
     Click(IDOK);
     EXPECT_EQ(0, WaitForExit());
-    CloseHandle(holder);
+    holder.Release();
     EXPECT_FALSE(Exists(dir));
     const auto left = RemovalLeftovers(dir);
     EXPECT_EQ(1u, left.size()) << "the moved-aside folder waits for the restart: " << testing::PrintToString(left);
@@ -583,8 +612,7 @@ TEST_F(Wizard, UninstallOfAFolderNamedLikeAProgram)
     const std::wstring name = L"Foo.exe Tools";
     const std::wstring folder = dir.substr(0, dir.rfind(L'\\')) + L"\\" + name;
     std::wstring copy = CopyOfPackage();
-    ASSERT_TRUE(WritePrivateProfileStringW(L"Customized_Setting", L"APPFolderName", name.c_str(),
-                                           (copy + L"\\setup.ini").c_str()));
+    ASSERT_TRUE(SetSetting(copy, L"APPFolderName", name));
     ASSERT_EQ(0, Setup(copy));
     std::wstring command;
     ASSERT_TRUE(ReadRegString(HKEY_LOCAL_MACHINE, base + L"Uninstall\\" + name, L"UninstallString", command,

@@ -132,6 +132,7 @@ const wchar_t* const kTraditionalChinese[] = {
     L"程式 %1 在被要求關閉時沒有關閉。請關閉該程式，然後再試一次。未變更任何內容。",
     L"%1 中沒有安裝此產品。未移除任何內容。",
     L"關閉",
+    L"無法向 Windows 註冊新版本。未變更任何內容。",
 };
 static_assert(sizeof(kTraditionalChinese) / sizeof(kTraditionalChinese[0]) == IDS_LAST - IDS_FIRST + 1,
               "one text for each string ID");

@@ -7,7 +7,7 @@
 #include <windows.h>
 
 #include "app/platform_probes.h"
-#include "config/process_flags.h"
+#include "config/platform_flags.h"
 #include "config/setup_config.h"
 #include "engine/run/removal_script.h"
 #include "engine/run/uninstall.h"
@@ -23,15 +23,12 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
         return 2;
     GetFolderOfPath(path, folder);
     SetupConfig config;
-    ReadSetupConfig(folder, config);
+    ReadSetupConfig(folder, g_bIsWow64 != 0, config);
     wchar_t aside[MAX_PATH];
-    PackageCheck outcome;
-    bool complete = RunUninstall(config, aside, &outcome);
+    SetupOutcome outcome;
+    bool complete = RunUninstall(config, aside, outcome);
     // Nothing to remove is no failure: the wizard says so and ends as usual.
-    if (!complete && outcome.problem == PackageProblem::NothingInstalled)
+    if (!complete && outcome.reason == FailureReason::NothingInstalled)
         return 0;
-    wchar_t own[MAX_PATH];
-    OwnProgramIn(config.InstallPath, aside, own);
-    RemovalHandOver handOver = aside[0] != L'\0' ? HandOverRemoval(aside, own) : RemovalHandOver::Removed;
-    return complete && handOver != RemovalHandOver::Failed ? 0 : 1;
+    return FinishRemoval(config.InstallPath, aside, complete, outcome) ? 0 : 1;
 }

@@ -469,6 +469,76 @@ bool RegKeyExists(HKEY root, const std::wstring& key, REGSAM view)
     return true;
 }
 
+namespace {
+
+const wchar_t kSessionManager[] = L"SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+const wchar_t kPendingRenames[] = L"PendingFileRenameOperations";
+
+}  // namespace
+
+std::vector<std::wstring> PendingDeletions()
+{
+    std::vector<std::wstring> sources;
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return sources;
+    // Pairs of names, source then target, each ending with its null; the
+    // list ends with one more. Two nulls are kept after what was read, so a
+    // value cut short still ends.
+    DWORD size = 0;
+    std::vector<wchar_t> data;
+    if (RegQueryValueExW(key, kPendingRenames, nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS)
+    {
+        data.assign(size / sizeof(wchar_t) + 2, L'\0');
+        if (RegQueryValueExW(key, kPendingRenames, nullptr, nullptr, reinterpret_cast<BYTE*>(data.data()), &size) !=
+            ERROR_SUCCESS)
+            data.clear();
+    }
+    RegCloseKey(key);
+    const wchar_t* end = data.data() + (data.empty() ? 0 : size / sizeof(wchar_t));
+    for (const wchar_t* p = data.data(); p < end && *p != L'\0';)
+    {
+        const wchar_t* target = p + wcslen(p) + 1;
+        if (target < end && *target == L'\0')
+            sources.push_back(p);
+        p = target + wcslen(target) + 1;
+    }
+    return sources;
+}
+
+void ClearPendingDeletions()
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS)
+    {
+        RegDeleteValueW(key, kPendingRenames);
+        RegCloseKey(key);
+    }
+}
+
+HeldFile::HeldFile(const std::wstring& path)
+    : m_handle(CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr))
+{
+}
+
+std::string HeldFile::Read(DWORD most) const
+{
+    std::string bytes(most, '\0');
+    DWORD got = 0;
+    if (!Held() || SetFilePointer(m_handle, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER ||
+        !ReadFile(m_handle, &bytes[0], most, &got, nullptr))
+        got = 0;
+    bytes.resize(got);
+    return bytes;
+}
+
+void HeldFile::Release()
+{
+    if (m_handle != INVALID_HANDLE_VALUE)
+        CloseHandle(m_handle);
+    m_handle = INVALID_HANDLE_VALUE;
+}
+
 TempFolder::TempFolder()
 {
     wchar_t temp[MAX_PATH];
@@ -528,7 +598,10 @@ std::wstring SpecialFolderPath(int csidl)
     return path;
 }
 
-std::vector<std::wstring> RegValueNames(HKEY root, const std::wstring& key, REGSAM view)
+namespace {
+
+// The names of key's values, or of its subkeys; sorted.
+std::vector<std::wstring> RegNames(HKEY root, const std::wstring& key, REGSAM view, bool subkeys)
 {
     std::vector<std::wstring> names;
     HKEY opened = nullptr;
@@ -538,13 +611,27 @@ std::vector<std::wstring> RegValueNames(HKEY root, const std::wstring& key, REGS
     {
         wchar_t name[512];
         DWORD length = 512;
-        if (RegEnumValueW(opened, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+        LONG status = subkeys ? RegEnumKeyExW(opened, i, name, &length, nullptr, nullptr, nullptr, nullptr)
+                              : RegEnumValueW(opened, i, name, &length, nullptr, nullptr, nullptr, nullptr);
+        if (status != ERROR_SUCCESS)
             break;
         names.push_back(name);
     }
     RegCloseKey(opened);
     std::sort(names.begin(), names.end());
     return names;
+}
+
+}  // namespace
+
+std::vector<std::wstring> RegValueNames(HKEY root, const std::wstring& key, REGSAM view)
+{
+    return RegNames(root, key, view, false);
+}
+
+std::vector<std::wstring> RegSubkeyNames(HKEY root, const std::wstring& key, REGSAM view)
+{
+    return RegNames(root, key, view, true);
 }
 
 DWORD ServiceState(const wchar_t* name)

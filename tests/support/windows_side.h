@@ -96,12 +96,40 @@ private:
     std::wstring m_path;
 };
 
+// The paths the platform deletes at the next restart: the sources of the
+// delayed moves with an empty target, as written ("\\??\\" and the path).
+std::vector<std::wstring> PendingDeletions();
+// Forgets every delayed move (a test's own start).
+void ClearPendingDeletions();
+
+// A file held open for reading without sharing, as another program holds
+// it: nobody else can open, rename or delete it. Let go at the end of its
+// scope, a failed assertion's included, or by Release.
+class HeldFile
+{
+public:
+    explicit HeldFile(const std::wstring& path);
+    ~HeldFile() { Release(); }
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+
+    bool Held() const { return m_handle != INVALID_HANDLE_VALUE; }
+    // What the holder reads from the start of the file.
+    std::string Read(DWORD most = 64) const;
+    void Release();
+
+private:
+    HANDLE m_handle;
+};
+
 // Reads a shell link's target and arguments; false when it cannot be loaded.
 bool ReadShortcut(const std::wstring& linkPath, std::wstring& target, std::wstring& arguments);
 std::wstring SpecialFolderPath(int csidl);
 
 // Names of the values of a registry key, sorted.
 std::vector<std::wstring> RegValueNames(HKEY root, const std::wstring& key, REGSAM view = 0);
+// The names of key's subkeys, sorted; none when it cannot be opened.
+std::vector<std::wstring> RegSubkeyNames(HKEY root, const std::wstring& key, REGSAM view = 0);
 
 // The state of a Windows service (SERVICE_RUNNING...), or 0 when it does not exist.
 DWORD ServiceState(const wchar_t* name);

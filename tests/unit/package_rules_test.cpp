@@ -76,10 +76,10 @@ TEST(PackageSettings, AsideFolderNamesAreRefused)
         wcscpy(config.APPFileName, L"DORiveZavuv.exe");
         wcscpy(config.InstallPath, L"C:\\Program Files\\");
         wcscat(config.InstallPath, c.name);
-        PackageCheck outcome = {};
+        SetupOutcome outcome = {};
         CheckPackage(L"C:\\no such package\\", config, true, outcome);
         const bool refused =
-            outcome.problem == PackageProblem::UnsafeSetting && wcscmp(outcome.detail, L"APPFolderName") == 0;
+            outcome.reason == FailureReason::UnsafeSetting && wcscmp(outcome.detail, L"APPFolderName") == 0;
         EXPECT_EQ(c.refused, refused) << testing::PrintToString(std::wstring(c.name)) << ": "
                                       << testing::PrintToString(std::wstring(outcome.detail));
     }
@@ -103,10 +103,10 @@ TEST(PackageSettings, ShortNamesOfAsideFoldersAreRefused)
         wcscpy(config.APPFolderName, shortName);
         wcscpy(config.APPFileName, L"DORiveZavuv.exe");
         wcscpy(config.InstallPath, (std::wstring(programFiles) + L"\\" + shortName).c_str());
-        PackageCheck outcome = {};
+        SetupOutcome outcome = {};
         CheckPackage(L"C:\\no such package\\", config, true, outcome);
         const bool refused =
-            outcome.problem == PackageProblem::UnsafeSetting && wcscmp(outcome.detail, L"APPFolderName") == 0;
+            outcome.reason == FailureReason::UnsafeSetting && wcscmp(outcome.detail, L"APPFolderName") == 0;
         EXPECT_EQ(wcsncmp(name, L"~rm", 3) == 0, refused) << testing::PrintToString(std::wstring(shortName));
         RemoveDirectoryW(folder.c_str());
     }

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/silent_uninstall.h"
+#include "app/exit_codes.h"
 #include "engine/release/move_aside.h"
 #include "engine/release/tagged_names.h"
 #include "engine/filesystem/tree.h"
@@ -184,33 +184,6 @@ PROCESS_INFORMATION StartUninstaller(const std::wstring& dir, const wchar_t* tit
         EXPECT_NE(nullptr, WaitForWindow(title, 30000)) << "the stand-in uninstaller " << title << " showed no window";
     }
     return process;
-}
-
-// The paths waiting for deletion at the next restart, as the system keeps
-// them ("\\??\\" and the path): the value holds pairs of names, source then
-// (empty) target.
-std::vector<std::wstring> PendingDeletions()
-{
-    std::vector<std::wstring> sources;
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\Session Manager", 0, KEY_READ,
-                      &key) != ERROR_SUCCESS)
-        return sources;
-    static wchar_t data[16384];
-    DWORD size = sizeof(data) - 2 * sizeof(wchar_t);
-    if (RegQueryValueExW(key, L"PendingFileRenameOperations", nullptr, nullptr, reinterpret_cast<BYTE*>(data),
-                         &size) == ERROR_SUCCESS)
-    {
-        data[size / sizeof(wchar_t)] = data[size / sizeof(wchar_t) + 1] = L'\0';
-        for (const wchar_t* p = data; *p != L'\0' && p < data + size / sizeof(wchar_t);)
-        {
-            sources.push_back(p);
-            p += wcslen(p) + 1;
-            p += wcslen(p) + 1;   // the empty target
-        }
-    }
-    RegCloseKey(key);
-    return sources;
 }
 
 void EndUninstaller(PROCESS_INFORMATION& process)
@@ -420,19 +393,30 @@ TEST(RemovalScript, OnlyTheOwnProgramIsLeftToTheScript)
     }
 }
 
-// The silent uninstall's answer: 0 only for work done.
+// The silent uninstall's answer: 0 only for work done, 1605 only when
+// nothing of the product was there.
 TEST(RemovalScript, ExitCodeOfTheSilentUninstall)
 {
-    const struct { bool complete; RemovalHandOver handOver; int code; } cases[] = {
-        {true, RemovalHandOver::Removed, 0},    {true, RemovalHandOver::Script, 0},
-        {true, RemovalHandOver::Restart, 3010}, {true, RemovalHandOver::Failed, 1603},
-        {false, RemovalHandOver::Removed, 1603}, {false, RemovalHandOver::Script, 1603},
-        {false, RemovalHandOver::Restart, 1603}, {false, RemovalHandOver::Failed, 1603},
+    const struct { bool complete; FailureReason reason; RemovalHandOver handOver; int code; } cases[] = {
+        {true, FailureReason::None, RemovalHandOver::Removed, 0},
+        {true, FailureReason::None, RemovalHandOver::Script, 0},
+        {true, FailureReason::None, RemovalHandOver::Restart, 3010},
+        {true, FailureReason::None, RemovalHandOver::Failed, 1603},
+        {false, FailureReason::ServiceFailed, RemovalHandOver::Removed, 1603},
+        {false, FailureReason::ServiceFailed, RemovalHandOver::Script, 1603},
+        {false, FailureReason::ServiceFailed, RemovalHandOver::Restart, 1603},
+        {false, FailureReason::ServiceFailed, RemovalHandOver::Failed, 1603},
+        {false, FailureReason::NothingInstalled, RemovalHandOver::Removed, 1605},
+        {false, FailureReason::FolderInUse, RemovalHandOver::Removed, 1603},
     };
     for (const auto& c : cases)
     {
-        EXPECT_EQ(c.code, ExitCodeOfRemoval(c.complete, c.handOver))
-            << c.complete << " " << static_cast<int>(c.handOver);
+        SetupOutcome outcome = {};
+        outcome.reason = c.reason;
+        const bool done = WithHandOver(c.complete, c.handOver, L"C:\\Program Files\\~rm00000000", outcome);
+        EXPECT_EQ(c.code, ExitCodeOf(done, outcome)) << c.complete << " " << static_cast<int>(c.handOver);
+        EXPECT_EQ(done, outcome.reason == c.reason && c.reason == FailureReason::None)
+            << "a removal not done carries its reason";
     }
 }
 
@@ -492,10 +476,7 @@ TEST(RemovalScript, RemovesTheRestAtTheNextRestart)
     PROCESS_INFORMATION uninstaller = StartUninstaller(dir, L"KqRestartUninstaller");
     ASSERT_NE(nullptr, uninstaller.hProcess);
 
-    const wchar_t kSessionManager[] = L"SYSTEM\\CurrentControlSet\\Control\\Session Manager";
-    HKEY key = nullptr;
-    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_ALL_ACCESS, &key));
-    RegDeleteValueW(key, L"PendingFileRenameOperations");
+    ClearPendingDeletions();
 
     EXPECT_TRUE(RemoveTree(dir.c_str(), true));
     EXPECT_FALSE(Exists(dir + L"\\Translations")) << "deleted at once";
@@ -505,8 +486,7 @@ TEST(RemovalScript, RemovesTheRestAtTheNextRestart)
     const std::vector<std::wstring> expected = {L"\\??\\" + dir + L"\\Uninstall\\setup.exe",
                                                 L"\\??\\" + dir + L"\\Uninstall", L"\\??\\" + dir};
     EXPECT_EQ(expected, sources);
-    RegDeleteValueW(key, L"PendingFileRenameOperations");
-    RegCloseKey(key);
+    ClearPendingDeletions();
     EndUninstaller(uninstaller);
     RemoveTree(dir);
 }

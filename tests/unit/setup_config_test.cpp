@@ -5,7 +5,6 @@
 #include <string>
 
 #include "app/platform_probes.h"
-#include "config/process_flags.h"
 #include "tests/support/windows_side.h"
 
 namespace {
@@ -22,16 +21,17 @@ protected:
     void SetUp() override
     {
         ASSERT_FALSE(Env(L"EXPECT_PROGRAM_FILES").empty()) << "run through tests/wine/run.sh with the situation set";
-        g_bIsWow64 = IsRunningUnderWow64();
     }
 
     SetupConfig Read(const std::string& ini)
     {
-        if (!ini.empty())
+        if (ini.empty())
+            DeleteFileW((folder.Path() + L"setup.ini").c_str());
+        else
             folder.Write(L"setup.ini", ini);
         SetupConfig config;
         memset(&config, 0x5A, sizeof(config));   // poison: the reader must clear everything
-        ReadSetupConfig(folder.Path().c_str(), config);
+        ReadSetupConfig(folder.Path().c_str(), IsRunningUnderWow64(), config);
         return config;
     }
 
@@ -45,39 +45,39 @@ TEST(PlatformProbes, Wow64MatchesThePrefix)
     EXPECT_EQ(_wtoi(Env(L"EXPECT_WOW64").c_str()), IsRunningUnderWow64());
 }
 
-TEST_F(SetupConfigTest, DefaultsWithoutSetupIni)
+// Each key as setup.ini gives it, its default when the file or the key is
+// missing, and an empty value kept empty (an empty folder name makes no
+// install folder).
+TEST_F(SetupConfigTest, ReadsEachKeyOrItsDefault)
 {
-    SetupConfig config = Read("");
-    EXPECT_EQ(ExpectedInstallPath(L"QRT50X"), config.InstallPath);
-    EXPECT_STREQ(L"QRT50X", config.APPFolderName);
-    EXPECT_STREQ(L"DORiveZavuv.exe", config.APPFileName);
-    EXPECT_STREQ(L"Strandvue", config.AppName);
-    EXPECT_STREQ(L"Calverin", config.CompanyName);
-    EXPECT_STREQ(L"1.00.00", config.Version);
-    EXPECT_EQ(0, config.LaunchAPInSilentMode);
-}
-
-TEST_F(SetupConfigTest, ReadsEveryKey)
-{
-    SetupConfig config = Read(
-        "[Customized_Setting]\r\nAPPFolderName=Array Tools\r\nAPPFileName=tool.exe\r\nLaunchAPInSilentMode=1\r\n"
-        "[Startup]\r\nAppName=Array Manager\r\nCompanyName=Maker\r\nVersion=2.1\r\n");
-    EXPECT_EQ(ExpectedInstallPath(L"Array Tools"), config.InstallPath);
-    EXPECT_STREQ(L"tool.exe", config.APPFileName);
-    EXPECT_STREQ(L"Array Manager", config.AppName);
-    EXPECT_STREQ(L"Maker", config.CompanyName);
-    EXPECT_STREQ(L"2.1", config.Version);
-    EXPECT_EQ(1, config.LaunchAPInSilentMode);
-}
-
-TEST_F(SetupConfigTest, EmptyValuesStayEmpty)
-{
-    SetupConfig config = Read("[Customized_Setting]\r\nAPPFolderName=\r\n[Startup]\r\nAppName=\r\n");
-    EXPECT_STREQ(L"", config.APPFolderName);
-    EXPECT_STREQ(L"", config.InstallPath);
-    EXPECT_STREQ(L"", config.AppName);
-    EXPECT_STREQ(L"DORiveZavuv.exe", config.APPFileName);
-    EXPECT_STREQ(L"Calverin", config.CompanyName);
+    const struct
+    {
+        const char* what;
+        std::string ini;
+        const wchar_t *folderName, *installFolder, *fileName, *appName, *company, *version;
+        LONG launch;
+    } cases[] = {
+        {"no setup.ini", "", L"QRT50X", L"QRT50X", L"DORiveZavuv.exe", L"Strandvue", L"Calverin", L"1.00.00", 0},
+        {"every key",
+         "[Customized_Setting]\r\nAPPFolderName=Array Tools\r\nAPPFileName=tool.exe\r\nLaunchAPInSilentMode=1\r\n"
+         "[Startup]\r\nAppName=Array Manager\r\nCompanyName=Maker\r\nVersion=2.1\r\n",
+         L"Array Tools", L"Array Tools", L"tool.exe", L"Array Manager", L"Maker", L"2.1", 1},
+        {"empty values", "[Customized_Setting]\r\nAPPFolderName=\r\n[Startup]\r\nAppName=\r\n", L"", nullptr,
+         L"DORiveZavuv.exe", L"", L"Calverin", L"1.00.00", 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        SetupConfig config = Read(c.ini);
+        EXPECT_STREQ(c.folderName, config.APPFolderName);
+        EXPECT_EQ(c.installFolder != nullptr ? ExpectedInstallPath(c.installFolder) : L"",
+                  std::wstring(config.InstallPath));
+        EXPECT_STREQ(c.fileName, config.APPFileName);
+        EXPECT_STREQ(c.appName, config.AppName);
+        EXPECT_STREQ(c.company, config.CompanyName);
+        EXPECT_STREQ(c.version, config.Version);
+        EXPECT_EQ(c.launch, config.LaunchAPInSilentMode);
+    }
 }
 
 TEST_F(SetupConfigTest, LaunchFlagIsZeroOrOne)

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
+#include "engine/run/outcome.h"
+#include "res/resource.h"
 #include "tests/support/windows_side.h"
 
 namespace {
@@ -88,24 +91,54 @@ TEST_F(SetupLog, RefusesWhatIsNoLogFile)
     EXPECT_EQ("someone's data", bytes) << "nothing was written through the link";
 }
 
-TEST(SetupLogReasons, AreTheFailureScreensInEnglish)
+TEST(FailureTexts, AreTheFailureScreensInEnglish)
 {
-    const struct { PackageProblem problem; const wchar_t* detail; const wchar_t* reason; } cases[] = {
-        {PackageProblem::None, L"", L""},
-        {PackageProblem::MissingFile, L"Application\\mingwm10.dll",
+    const struct { FailureReason reason; const wchar_t* detail; const wchar_t* text; } cases[] = {
+        {FailureReason::None, L"", L""},
+        {FailureReason::MissingFile, L"Application\\mingwm10.dll",
          L"The installation package is missing the file Application\\mingwm10.dll."},
-        {PackageProblem::UnsafeSetting, L"APPFolderName", L"The setting APPFolderName in setup.ini cannot be used."},
-        {PackageProblem::ForeignFolder, L"C:\\Program Files\\QRT50X",
+        {FailureReason::UnsafeSetting, L"APPFolderName", L"The setting APPFolderName in setup.ini cannot be used."},
+        {FailureReason::ForeignFolder, L"C:\\Program Files\\QRT50X",
          L"The folder C:\\Program Files\\QRT50X belongs to other software. Nothing was installed."},
-        {PackageProblem::CopyFailed, L"", L"Files could not be copied. Close running programs and try again."},
+        {FailureReason::CopyFailed, L"", L"Files could not be copied. Close running programs and try again."},
+        {FailureReason::NotRegistered, L"", L"The new release could not be registered with Windows. Nothing was changed."},
     };
     for (const auto& c : cases)
     {
-        PackageCheck check = {};
-        check.problem = c.problem;
-        wcscpy(check.detail, c.detail);
-        wchar_t reason[1024] = L"poison";
-        EnglishFailureReason(check, reason);
-        EXPECT_EQ(std::wstring(c.reason), reason);
+        SetupOutcome outcome = {};
+        outcome.reason = c.reason;
+        wcscpy(outcome.detail, c.detail);
+        wchar_t text[1024] = L"poison";
+        EnglishFailureReason(outcome, text);
+        EXPECT_EQ(std::wstring(c.text), text);
     }
+}
+
+// Every reason has its own text, in the library's range of strings: a
+// reason added without one would show an empty failure screen.
+TEST(FailureTexts, EveryReasonHasOne)
+{
+    std::set<UINT> ids;
+    for (int reason = 1; reason <= static_cast<int>(FailureReason::NotRegistered); ++reason)
+    {
+        const FailureText* text = FailureTextOf(static_cast<FailureReason>(reason));
+        ASSERT_NE(nullptr, text) << reason;
+        EXPECT_NE(L'\0', text->english[0]) << reason;
+        EXPECT_TRUE(text->stringId >= IDS_FIRST && text->stringId <= IDS_LAST) << reason;
+        EXPECT_TRUE(ids.insert(text->stringId).second) << "reason " << reason << " shares a text";
+    }
+    EXPECT_EQ(nullptr, FailureTextOf(FailureReason::None));
+}
+
+// The detail goes where %1 stands; a result that does not fit is refused,
+// never cut.
+TEST(FailureTexts, PutDetailRefusesWhatDoesNotFit)
+{
+    wchar_t out[16];
+    EXPECT_TRUE(PutDetail(L"in %1 now", L"C:\\x", out, 16));
+    EXPECT_STREQ(L"in C:\\x now", out);
+    EXPECT_TRUE(PutDetail(L"no mark", L"ignored", out, 16));
+    EXPECT_STREQ(L"no mark", out);
+    EXPECT_FALSE(PutDetail(L"in %1 now", L"C:\\a rather long path", out, 16));
+    EXPECT_STREQ(L"", out);
 }

@@ -1,0 +1,4 @@
+#include "config/platform_flags.h"
+
+int g_bIsWow64 = 0;
+int g_bIsNT6 = 0;

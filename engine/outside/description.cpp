@@ -1,0 +1,64 @@
+#include "engine/outside/description.h"
+
+#include "config/compose.h"
+#include "config/platform_flags.h"
+#include "engine/filesystem/path_links.h"
+#include "engine/outside/compatibility.h"
+#include "engine/outside/registration.h"
+#include "engine/outside/service_tool.h"
+#include "engine/outside/shortcuts.h"
+#include "engine/run/setup_log.h"
+
+FailureReason DescribeRelease(const SetupConfig& config)
+{
+    const wchar_t* dir = config.InstallPath;
+    FailureReason reason = FailureReason::None;
+    if (!LogStep(L"Programs-list registration", RegisterInstallation(config)))
+        reason = FailureReason::NotRegistered;
+    // The service is part of the installation on NT 6.x.
+    if (g_bIsNT6 && !LogStep(L"Service install", InstallService(dir)) && reason == FailureReason::None)
+        reason = FailureReason::ServiceFailed;
+
+    wchar_t appPath[MAX_PATH];
+    wchar_t uninstaller[MAX_PATH];
+    bool haveAppPath = config.APPFileName[0] != L'\0' && Compose(appPath, {dir, L"\\", config.APPFileName});
+    if (haveAppPath)
+    {
+        CreateDesktopShortcut(appPath, config.AppName);
+        CreateProgramsShortcut(config.AppName, appPath, config.AppName, nullptr);
+    }
+    if (Compose(uninstaller, {dir, L"\\Uninstall\\setup.exe"}))
+        CreateProgramsShortcut(config.AppName, uninstaller, L"Uninstall", L"delpkg");
+    LogLine({L"Shortcuts made."});
+    if (g_bIsNT6 && haveAppPath)
+        WriteCompatibilityMarker(appPath);
+    // On the disk before the run reports: a power cut after the exit code
+    // must not take the entry back to an earlier release.
+    RegFlushKey(HKEY_LOCAL_MACHINE);
+    RegFlushKey(HKEY_CURRENT_USER);
+    return reason;
+}
+
+void RemoveOutsideEntries(const SetupConfig& config)
+{
+    // The Programs-list entry goes last: a run ended half-way leaves it, and
+    // the next uninstall, which it names, finishes the rest.
+    DeleteDesktopShortcut(config.AppName);
+    DeleteProgramsShortcut(config.AppName, config.AppName, false);
+    DeleteProgramsShortcut(config.AppName, L"Uninstall", true);   // last: the group is empty by now
+    RemoveRunValue(config);
+    UnregisterInstallation(config);
+    RegFlushKey(HKEY_LOCAL_MACHINE);
+}
+
+void RemoveEntriesNoLongerNamed(const SetupConfig& earlier, const SetupConfig& now)
+{
+    if (earlier.AppName[0] == L'\0' || SamePathText(earlier.AppName, now.AppName))
+        return;
+    LogLine({L"The earlier release's shortcuts and entries under the name ", earlier.AppName, L" go."});
+    RemoveRunValue(earlier);
+    DeleteDesktopShortcut(earlier.AppName);
+    DeleteProgramsShortcut(earlier.AppName, earlier.AppName, false);
+    DeleteProgramsShortcut(earlier.AppName, L"Uninstall", true);
+    RegFlushKey(HKEY_LOCAL_MACHINE);
+}

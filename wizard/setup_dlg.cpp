@@ -397,68 +397,67 @@ void CSetupDlg::StartSetupThread()
 LRESULT CSetupDlg::OnSetupProgress(WPARAM wParam, LPARAM lParam)
 {
     const int code = static_cast<int>(wParam & 0xFF);
+    if (code == kInstallStarted || code == kUninstallStarted)
+        ShowWorkingScreen(code == kInstallStarted);
+    else if (code == kInstallEnded || code == kUninstallEnded)
+        ShowLastScreen(code == kInstallEnded, lParam == 1);
+    return 0;
+}
+
+// Both screens are built once each, from OnSetupProgress alone.
+inline void CSetupDlg::ShowWorkingScreen(bool install)
+{
     wchar_t headline[kTextChars];
     wchar_t detail[kTextChars];
-    switch (code)
-    {
-    case kInstallStarted:
-    case kUninstallStarted:
-        ShowProgressBar();
-        m_btnInstall.EnableWindow(FALSE);
-        m_btnCancel.EnableWindow(FALSE);
-        m_btnClose.EnableWindow(FALSE);
-        LoadText(code == kInstallStarted ? IDS_INSTALL_WORKING : IDS_REMOVE_WORKING, headline);
-        LoadText(code == kInstallStarted ? IDS_COPYING : IDS_REMOVING, detail);
-        m_progress.SetReaderName(detail);
-        m_lblStatus.SetText(headline);
-        m_lblDetail.SetText(detail);
-        SetTimer(kProgressTimer, kProgressTickMs);
-        return 0;
+    ShowProgressBar();
+    m_btnInstall.EnableWindow(FALSE);
+    m_btnCancel.EnableWindow(FALSE);
+    m_btnClose.EnableWindow(FALSE);
+    LoadText(install ? IDS_INSTALL_WORKING : IDS_REMOVE_WORKING, headline);
+    LoadText(install ? IDS_COPYING : IDS_REMOVING, detail);
+    m_progress.SetReaderName(detail);
+    m_lblStatus.SetText(headline);
+    m_lblDetail.SetText(detail);
+    SetTimer(kProgressTimer, kProgressTickMs);
+}
 
-    case kInstallEnded:
-    case kUninstallEnded:
-        KillTimer(kProgressTimer);
-        m_bWorking = false;
-        LoadText(IDS_CLICK_FINISH, detail);
-        if (lParam == 1)
+inline void CSetupDlg::ShowLastScreen(bool install, bool completed)
+{
+    wchar_t headline[kTextChars];
+    wchar_t detail[kTextChars];
+    KillTimer(kProgressTimer);
+    m_bWorking = false;
+    LoadText(IDS_CLICK_FINISH, detail);
+    if (!completed)
+    {
+        LoadText(install ? IDS_INSTALL_FAILED : IDS_REMOVE_FAILED, headline);
+        LoadFailureReason(m_work.outcome, m_lblDetail, detail);
+    }
+    else if (install)
+    {
+        m_progress.SendMessage(PBM_SETPOS, 100);
+        m_bFinished = 1;
+        m_progress.ShowWindow(SW_HIDE);
+        if (m_work.outcome.restartNeeded)
         {
-            m_progress.SendMessage(PBM_SETPOS, 100);
-            if (code == kInstallEnded)
-            {
-                m_bFinished = 1;
-                m_progress.ShowWindow(SW_HIDE);
-                if (m_work.outcome.restartNeeded)
-                {
-                    // Files of the old version stay in use until the restart:
-                    // the application is not offered now.
-                    m_chkLaunch.SetCheck(0);
-                    LoadText(IDS_INSTALL_RESTART, headline);
-                }
-                else
-                {
-                    m_chkLaunch.ShowWindow(SW_SHOW);
-                    m_chkLaunch.SetCheck(1);
-                    LoadText(IDS_INSTALL_DONE, headline);
-                }
-            }
-            else
-            {
-                m_bRemovalCompleted = true;
-                LoadText(m_work.outcome.restartNeeded ? IDS_REMOVE_RESTART : IDS_REMOVE_DONE, headline);
-            }
+            // Files of the old version stay in use until the restart: the
+            // application is not offered now.
+            m_chkLaunch.SetCheck(0);
+            LoadText(IDS_INSTALL_RESTART, headline);
         }
         else
         {
-            LoadText(code == kInstallEnded ? IDS_INSTALL_FAILED : IDS_REMOVE_FAILED, headline);
-            LoadFailureReason(m_work.outcome, m_lblDetail, detail);
+            m_chkLaunch.ShowWindow(SW_SHOW);
+            m_chkLaunch.SetCheck(1);
+            LoadText(IDS_INSTALL_DONE, headline);
         }
-        break;
-
-    default:
-        return 0;
     }
-
-    // The last screen.
+    else
+    {
+        m_progress.SendMessage(PBM_SETPOS, 100);
+        m_bRemovalCompleted = true;
+        LoadText(m_work.outcome.restartNeeded ? IDS_REMOVE_RESTART : IDS_REMOVE_DONE, headline);
+    }
     m_lblStatus.SetText(headline);
     m_lblDetail.SetText(detail);
     m_btnInstall.ShowWindow(SW_HIDE);
@@ -466,7 +465,6 @@ LRESULT CSetupDlg::OnSetupProgress(WPARAM wParam, LPARAM lParam)
     m_btnClose.EnableWindow(TRUE);
     m_btnFinish.ShowWindow(SW_SHOW);
     FocusDefaultAction(m_btnFinish);
-    return 0;
 }
 
 void CSetupDlg::OnTimer(UINT_PTR nIDEvent)

@@ -60,6 +60,10 @@ private:
     void LayoutControls();
     // Creates the progress bar the first time, then shows it at 0 of 100.
     void ShowProgressBar();
+    // The screen while the worker runs, and the last screen once it has
+    // ended (completed or not), which only Finish or Close leave.
+    void ShowWorkingScreen(bool install);
+    void ShowLastScreen(bool install, bool completed);
     void StartSetupThread();
     // Makes button the screen's default action, the one Enter presses, and
     // gives it the focus.

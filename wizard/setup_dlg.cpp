@@ -131,6 +131,13 @@ CSetupDlg::CSetupDlg(const wchar_t* moduleDir, const SetupConfig& config, int bU
 
 CSetupDlg::~CSetupDlg()
 {
+    // The worker writes into m_work until its end: however the dialog ended,
+    // the sequence runs to its end before the dialog goes.
+    if (m_hWorker != nullptr)
+    {
+        WaitForSingleObject(m_hWorker, INFINITE);
+        CloseHandle(m_hWorker);
+    }
     if (m_hBackground != nullptr)
         DeleteObject(m_hBackground);
 }
@@ -386,10 +393,9 @@ void CSetupDlg::StartSetupThread()
         return;
     m_work.dialog = m_hWnd;
     DWORD threadId = 0;
-    HANDLE thread = CreateThread(nullptr, 0, SetupThreadProc, &m_work, 0, &threadId);
-    if (thread == nullptr)
+    m_hWorker = CreateThread(nullptr, 0, SetupThreadProc, &m_work, 0, &threadId);
+    if (m_hWorker == nullptr)
         return;
-    CloseHandle(thread);   // nobody waits for it
     m_bWorkerStarted = true;
     m_bWorking = true;
 }

@@ -95,6 +95,7 @@ private:
     // One worker per dialog; while it runs the dialog cannot be closed, so
     // no sequence is cut off half way.
     bool m_bWorkerStarted = false;
+    HANDLE m_hWorker = nullptr;   // waited for when the dialog goes
     bool m_bWorking = false;
     bool m_bRemovalCompleted = false;
     bool m_bLaunchRequested = false;

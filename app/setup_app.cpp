@@ -2,11 +2,13 @@
 
 #include <shellapi.h>
 
+#include "app/instance_guard.h"
 #include "app/language_library.h"
 #include "app/platform_probes.h"
 #include "app/silent_uninstall.h"
 #include "config/compose.h"
 #include "config/platform_flags.h"
+#include "engine/filesystem/path_links.h"
 #include "engine/outside/compatibility.h"
 #include "engine/run/install.h"
 #include "engine/run/notices.h"
@@ -137,6 +139,15 @@ const wchar_t* ArgumentsOf(const wchar_t* commandLine)
     return at;
 }
 
+// The run the elevation prompt started is an administrator's, maybe of
+// another account: it never signs in to a host that the run before it
+// named. The path is judged by its text, before anything touches it.
+bool MayOpenLog(const wchar_t* logFile, bool elevated)
+{
+    wchar_t fullPath[MAX_PATH];
+    return !elevated || (FullPathOf(logFile, fullPath) && !LiesOnAnotherHost(fullPath));
+}
+
 void LowerAsciiInPlace(wchar_t* text)
 {
     for (; *text != L'\0'; ++text)
@@ -206,14 +217,9 @@ BOOL CSetupApp::InitInstance()
     m_bUninstall = (m_mode == RunMode::UninstallWizard || m_mode == RunMode::SilentUninstall) ? 1 : 0;
     if (!AnswersHelp(cmdInfo))
         return FALSE;
-    // A second instance does nothing at all, not even open its log (which
-    // may be the first one's file).
-    if (!TakeInstanceGuard())
-    {
-        m_nExitCode = kExitAlreadyRunning;
-        return FALSE;
-    }
     ReadWhereItRuns();
+    if (!TakesInstanceGuard(cmdInfo))
+        return FALSE;
     if (OpensLog(cmdInfo) && KnowsEverySwitch(cmdInfo) && KnowsItsPackage() && MayChange(cmdInfo) &&
         RecoversEndedRun())
         m_nExitCode = IsWindowless(m_mode) ? RunSilently() : RunWizard();
@@ -251,15 +257,39 @@ inline void CSetupApp::ReadWhereItRuns()
         ReadSetupConfig(m_moduleDir, g_bIsWow64 != 0, m_config);
 }
 
+inline bool CSetupApp::TakesInstanceGuard(const CSetupCommandLineInfo& info)
+{
+    m_guardOutcome = m_guard.Take(kInstanceMutexName, kEarlierInstanceMutexName);
+    if (m_guardOutcome != GuardOutcome::Running)
+        return true;
+    // A second instance changes nothing and says why, in the event log and
+    // in its own log, never in the running setup's (the same file, maybe).
+    const bool ownLog = info.m_bLog && MayOpenLog(info.m_szLogFile, info.m_bElevated != 0);
+    ReportAlreadyRunning(ownLog ? info.m_szLogFile : nullptr, m_config.InstallPath);
+    m_nExitCode = kExitAlreadyRunning;
+    return false;
+}
+
+inline void CSetupApp::LogGuard()
+{
+    if (m_guard.PassedOver()[0] != L'\0')
+        LogLine({L"Guard names made by accounts that may not change the machine, passed over (no setup of ours "
+                 L"holds them): ", m_guard.PassedOver()});
+    if (m_guardOutcome == GuardOutcome::Unguarded)
+        LogLine({L"Every name of the guard was taken by such accounts: this run goes on without one."});
+}
+
 inline bool CSetupApp::OpensLog(const CSetupCommandLineInfo& info)
 {
-    if (info.m_bLog && !OpenSetupLog(info.m_szLogFile, m_config.InstallPath))
+    if (info.m_bLog && (!MayOpenLog(info.m_szLogFile, info.m_bElevated != 0) ||
+                        !OpenSetupLog(info.m_szLogFile, m_config.InstallPath)))
     {
         m_nExitCode = kExitLogNotOpened;
         return false;
     }
     LogStartUp();
     LogLine({L"Run mode: ", RunModeName(m_mode)});
+    LogGuard();
     return true;
 }
 
@@ -319,6 +349,15 @@ inline bool CSetupApp::MayChange(const CSetupCommandLineInfo& info)
     m_nExitCode = kExitInstallFailure;
     if (IsWindowless(m_mode))
         return false;
+    if (g_bIsNT6 && !info.m_bElevated && info.m_bLog && !MayOpenLog(info.m_szLogFile, true))
+    {
+        const wchar_t text[] = L"The log lies on another computer, where the run with administrator rights would "
+                               L"sign in with its own account. Nothing was done: name a log on this computer.";
+        LogLine({text});
+        ShowFailureMessage(text);
+        m_nExitCode = kExitLogNotOpened;
+        return false;
+    }
     if (g_bIsNT6 && !info.m_bElevated && RunElevated(m_nExitCode))
         return false;
     ShowNeedsAdministrator(m_modulePath);
@@ -414,7 +453,7 @@ bool CSetupApp::RunElevated(int& exitCode)
     LogLine({L"Asking for administrator rights: the wizard starts again through the elevation prompt."});
     // The elevated run takes the guard and the log itself.
     CloseSetupLog();
-    ReleaseInstanceGuard();
+    m_guard.Release();
     SHELLEXECUTEINFOW run = {};
     run.cbSize = sizeof(run);
     run.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC;
@@ -442,37 +481,9 @@ void CSetupApp::ShowNeedsAdministrator(const wchar_t* modulePath)
     MessageBoxW(nullptr, text, L"" SETUP_PRODUCT_NAME " Setup", MB_OK | MB_ICONWARNING);
 }
 
-bool CSetupApp::TakeInstanceGuard()
-{
-    const wchar_t* const names[] = {kInstanceMutexName, kEarlierInstanceMutexName};
-    HANDLE* const handles[] = {&m_hMutex, &m_hEarlierMutex};
-    for (int i = 0; i < 2; ++i)
-    {
-        *handles[i] = CreateMutexW(nullptr, FALSE, names[i]);
-        const DWORD error = GetLastError();
-        if ((*handles[i] != nullptr && error == ERROR_ALREADY_EXISTS) ||
-            (*handles[i] == nullptr && error == ERROR_ACCESS_DENIED))
-        {
-            ReleaseInstanceGuard();
-            return false;
-        }
-    }
-    return true;
-}
-
-void CSetupApp::ReleaseInstanceGuard()
-{
-    for (HANDLE* handle : {&m_hMutex, &m_hEarlierMutex})
-    {
-        if (*handle != nullptr)
-            CloseHandle(*handle);
-        *handle = nullptr;
-    }
-}
-
 int CSetupApp::ExitInstance()
 {
-    ReleaseInstanceGuard();
+    m_guard.Release();
     // Freed before the uninstall step, whose script removes the file.
     if (g_hLanguageLib != nullptr)
     {

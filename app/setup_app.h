@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/exit_codes.h"
+#include "app/instance_guard.h"
 #include "config/setup_config.h"
 #include "framework/winapp.h"
 
@@ -75,10 +76,11 @@ private:
     int RunSilently();
     int RunWizard();
 
-    // Holds both names of the single-instance guard; false (holding
-    // neither) when another setup holds one.
-    bool TakeInstanceGuard();
-    void ReleaseInstanceGuard();
+    // The single-instance guard; false (with 1618, said where an
+    // administrator reads it) when another setup of ours holds it.
+    bool TakesInstanceGuard(const CSetupCommandLineInfo& info);
+    // What the guard met that the log should tell.
+    void LogGuard();
     // Starts this program again with the same arguments through the
     // platform's elevation prompt (the guard and the log let go first) and
     // waits for it: true, with its exit code, when it ran; false when the
@@ -88,8 +90,8 @@ private:
     // language library's words (English without one).
     void ShowNeedsAdministrator(const wchar_t* modulePath);
 
-    HANDLE m_hMutex = nullptr;           // Global\Strandvue
-    HANDLE m_hEarlierMutex = nullptr;    // Strandvue, as earlier releases name it
+    InstanceGuard m_guard;
+    GuardOutcome m_guardOutcome = GuardOutcome::Unguarded;
     RunMode m_mode = RunMode::InstallWizard;
     int m_bUninstall = 0;
     wchar_t m_modulePath[MAX_PATH] = L"";   // setup.exe, lower-cased for the names built from it

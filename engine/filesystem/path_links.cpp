@@ -46,6 +46,14 @@ bool FullPathOf(const wchar_t* path, wchar_t (&out)[MAX_PATH])
     return true;
 }
 
+bool LiesOnAnotherHost(const wchar_t* fullPath)
+{
+    if (fullPath[0] == L'\\' && fullPath[1] == L'\\')
+        return true;
+    const wchar_t root[] = {fullPath[0], L':', L'\\', L'\0'};
+    return fullPath[0] != L'\0' && fullPath[1] == L':' && GetDriveTypeW(root) == DRIVE_REMOTE;
+}
+
 bool PathHasLink(const wchar_t* fullPath)
 {
     wchar_t element[MAX_PATH];

@@ -12,6 +12,12 @@
 // not fit.
 bool FullPathOf(const wchar_t* path, wchar_t (&out)[MAX_PATH]);
 
+// True when fullPath (as FullPathOf gives it) lies on another computer: a
+// share path, or a drive the platform maps to a share. Whatever touches such
+// a path, even to read its attributes, signs in there with this process's
+// account. Reads only the path's text and its drive's type.
+bool LiesOnAnotherHost(const wchar_t* fullPath);
+
 // True when an existing element of fullPath below its root is a reparse
 // point (a link, junction or mount point), the last element included. The
 // check stops at the first element that does not exist.

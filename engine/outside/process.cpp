@@ -7,12 +7,14 @@
 #include "engine/filesystem/files.h"
 #include "engine/filesystem/owned.h"
 #include "engine/filesystem/path_links.h"
+#include "engine/outside/service_tool.h"
 #include "engine/run/setup_log.h"
 
 namespace {
 constexpr UINT kCloseAnswerMs = 5000;   // how long a window may take to handle WM_CLOSE
 constexpr DWORD kAppEndMs = 10000;      // the most an application may take to end after it
 constexpr DWORD kEndedProgramMs = 5000; // time for an ended program to be gone
+constexpr DWORD kUnknownSession = 0xFFFFFFFF;
 
 // A job whose programs end when setup ends (its handle closes with setup): a
 // setup ended hard (a deployment agent's time-out, the task manager) must
@@ -139,79 +141,106 @@ CreateWithTokenFn CreateWithTokenFunction()
                              : nullptr;
 }
 
-// True when token is the system account's.
-bool IsSystemToken(HANDLE token)
+// The account and session of token, the account copied into user.
+bool AccountOf(HANDLE token, BYTE (&user)[SECURITY_MAX_SID_SIZE], DWORD& session)
 {
     BYTE buffer[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
     DWORD size = 0;
-    BYTE system[SECURITY_MAX_SID_SIZE];
-    DWORD systemSize = sizeof(system);
-    if (!GetTokenInformation(token, TokenUser, buffer, sizeof(buffer), &size) ||
-        !CreateWellKnownSid(WinLocalSystemSid, nullptr, system, &systemSize))
-        return true;   // an account that cannot be told is not taken for a user's
-    return EqualSid(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, system) != FALSE;
+    return GetTokenInformation(token, TokenUser, buffer, sizeof(buffer), &size) &&
+           CopySid(sizeof(user), user, reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid) &&
+           GetTokenInformation(token, TokenSessionId, &session, sizeof(session), &size);
 }
 
-// A primary token of processId's account, to be closed; null when it
-// cannot be had, or is the system account's (no signed-in user).
-HANDLE PrimaryTokenOf(DWORD processId)
+bool IsServiceAccount(PSID sid)
 {
-    OwnedHandle process(OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, processId));
-    if (!process.Held())
-        process.Reset(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
-    OwnedHandle token;
-    HANDLE primary = nullptr;
-    if (process.Held() && OpenProcessToken(process.Get(), TOKEN_DUPLICATE | TOKEN_QUERY, token.Put()) &&
-        !IsSystemToken(token.Get()))
+    for (WELL_KNOWN_SID_TYPE type : {WinLocalSystemSid, WinLocalServiceSid, WinNetworkServiceSid})
     {
-        DuplicateTokenEx(token.Get(), TOKEN_QUERY | TOKEN_DUPLICATE | TOKEN_ASSIGN_PRIMARY | TOKEN_ADJUST_DEFAULT |
-                                          TOKEN_ADJUST_SESSIONID,
-                         nullptr, SecurityImpersonation, TokenPrimary, &primary);
+        BYTE known[SECURITY_MAX_SID_SIZE];
+        DWORD size = sizeof(known);
+        if (CreateWellKnownSid(type, nullptr, known, &size) && EqualSid(sid, known))
+            return true;
     }
-    return primary;
+    return false;
+}
+
+// The desktop's shell: its registered window, or where none is registered
+// (Wine registers none) the window of the session's desktop, whose owner is
+// a user's only where that user's shell draws the desktop.
+HWND ShellWindow()
+{
+    HWND shell = GetShellWindow();
+    return shell != nullptr ? shell : GetDesktopWindow();
+}
+
+// Opens the process of shell's window first, then checks that the window is
+// still that process's: an id read before the open may name another
+// process by then. Null when it cannot be had.
+HANDLE OpenShellProcess(HWND shell)
+{
+    DWORD id = 0;
+    if (shell == nullptr || GetWindowThreadProcessId(shell, &id) == 0)
+        return nullptr;
+    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | SYNCHRONIZE, FALSE, id);
+    if (process == nullptr)
+        process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, id);
+    DWORD again = 0;
+    if (process != nullptr &&
+        (!IsWindow(shell) || GetWindowThreadProcessId(shell, &again) == 0 || again != id ||
+         WaitForSingleObject(process, 0) != WAIT_TIMEOUT))
+    {
+        CloseHandle(process);
+        process = nullptr;
+    }
+    return process;
 }
 
 }  // namespace
 
-LaunchWay ChooseLaunchWay(HWND shell, DWORD ownSession, bool tokenLaunch)
+LaunchWay ChooseLaunchWay(const LaunchFacts& facts)
 {
-    DWORD shellProcess = 0;
-    DWORD shellSession = 0;
-    if (shell == nullptr || !IsWindow(shell) || GetWindowThreadProcessId(shell, &shellProcess) == 0 ||
-        !ProcessIdToSessionId(shellProcess, &shellSession) || shellSession != ownSession)
+    if (!facts.shellFound || facts.shellUser == nullptr || facts.ownUser == nullptr ||
+        facts.shellSession != facts.ownSession || IsServiceAccount(facts.shellUser))
         return LaunchWay::NotStarted;
-    return tokenLaunch ? LaunchWay::AsShellUser : LaunchWay::Directly;
+    if (facts.tokenLaunch)
+        return LaunchWay::AsShellUser;
+    return EqualSid(facts.shellUser, facts.ownUser) ? LaunchWay::Directly : LaunchWay::NotStarted;
 }
 
 bool LaunchAsSignedInUser(wchar_t* commandLine, const wchar_t* workingFolder)
 {
-    DWORD ownSession = 0;
-    // The desktop's shell; where none is registered (Wine registers none),
-    // the process that owns the session's desktop window, which is a user's
-    // only where that user's shell draws the desktop: the system's own
-    // desktop owner is refused with its account below.
-    HWND shell = GetShellWindow();
-    if (shell == nullptr)
-        shell = GetDesktopWindow();
     CreateWithTokenFn createWithToken = CreateWithTokenFunction();
-    const LaunchWay way = ProcessIdToSessionId(GetCurrentProcessId(), &ownSession)
-                              ? ChooseLaunchWay(shell, ownSession, createWithToken != nullptr)
-                              : LaunchWay::NotStarted;
+    OwnedHandle shellProcess(OpenShellProcess(ShellWindow()));
+    OwnedHandle shellToken;
+    OwnedHandle ownToken;
+    BYTE shellUser[SECURITY_MAX_SID_SIZE];
+    BYTE ownUser[SECURITY_MAX_SID_SIZE];
+    LaunchFacts facts = {false, nullptr, 0, nullptr, 0, createWithToken != nullptr};
+    if (shellProcess.Held() &&
+        OpenProcessToken(shellProcess.Get(), TOKEN_DUPLICATE | TOKEN_QUERY, shellToken.Put()) &&
+        AccountOf(shellToken.Get(), shellUser, facts.shellSession))
+    {
+        facts.shellFound = true;
+        facts.shellUser = shellUser;
+    }
+    if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, ownToken.Put()) &&
+        AccountOf(ownToken.Get(), ownUser, facts.ownSession))
+        facts.ownUser = ownUser;
+    const LaunchWay way = ChooseLaunchWay(facts);
     if (way == LaunchWay::NotStarted)
     {
-        LogLine({L"The application is not started: no desktop shell runs in this session (a service's session, "
-                 L"or an account without a desktop), so there is no signed-in user to start it for."});
+        LogLine({L"The application is not started: no signed-in user's desktop shell runs in this session (a "
+                 L"service's session, a service account, or another user's desktop), and setup does not start "
+                 L"it with its own rights."});
         return false;
     }
     if (way == LaunchWay::Directly)
         return LaunchProcess(commandLine, workingFolder, true);
-    DWORD shellProcess = 0;
-    GetWindowThreadProcessId(shell, &shellProcess);
-    HANDLE token = PrimaryTokenOf(shellProcess);
-    if (token == nullptr)
+    HANDLE token = nullptr;
+    if (!DuplicateTokenEx(shellToken.Get(), TOKEN_QUERY | TOKEN_DUPLICATE | TOKEN_ASSIGN_PRIMARY |
+                                                TOKEN_ADJUST_DEFAULT | TOKEN_ADJUST_SESSIONID,
+                          nullptr, SecurityImpersonation, TokenPrimary, &token))
     {
-        LogLine({L"The application is not started: no signed-in user's account can be had in this session (a "
-                 L"service's session, or the system's desktop); setup does not start it with its own rights."});
+        LogLine({L"The application is not started: the signed-in user's account cannot be had."});
         return false;
     }
     STARTUPINFOW startup;
@@ -309,9 +338,19 @@ BOOL CALLBACK CollectWindowOf(HWND window, LPARAM param)
     return TRUE;
 }
 
-// Asks each top-level window of processId, shown or hidden, to close. True
-// when it has one.
-bool AskWindowsToClose(DWORD processId)
+// True when processId has a top-level window on this desktop, shown or
+// hidden: one it can be asked through. EnumWindows lists this desktop's
+// windows only.
+bool HasWindowToAsk(DWORD processId)
+{
+    WindowsOf search = {processId, {}, 0};
+    EnumWindows(CollectWindowOf, reinterpret_cast<LPARAM>(&search));
+    return search.count > 0;
+}
+
+// Asks each top-level window of processId on this desktop, shown or
+// hidden, to close.
+void AskWindowsToClose(DWORD processId)
 {
     WindowsOf search = {processId, {}, 0};
     EnumWindows(CollectWindowOf, reinterpret_cast<LPARAM>(&search));
@@ -323,7 +362,39 @@ bool AskWindowsToClose(DWORD processId)
         SendMessageTimeoutW(search.windows[i], WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG | SMTO_NORMAL, kCloseAnswerMs,
                             &result);
     }
-    return search.count > 0;
+}
+
+}  // namespace
+
+namespace {
+
+// A program of folder that the platform started as the installation's
+// service: its service manager stops it, nobody asks it to close.
+bool IsServiceProgramOf(const wchar_t* image, const wchar_t* folder)
+{
+    const wchar_t* below = folder != nullptr && folder[0] != L'\0' ? PathBelow(image, folder) : nullptr;
+    return below != nullptr && below[0] == L'\\' && SamePathText(below + 1, kServiceToolName);
+}
+
+// A program running from the folder, as the survey found it.
+struct RunningProgram
+{
+    HANDLE process;
+    DWORD id;
+    DWORD session;
+    wchar_t image[MAX_PATH];
+};
+
+// Logs why program cannot be asked to close.
+void LogCannotAsk(const RunningProgram& program, DWORD ownSession)
+{
+    wchar_t id[16];
+    wchar_t session[16];
+    LogLine({L"Cannot be asked to close: ", program.image, L" (process ", Decimal(program.id, id), L", session ",
+             program.session != kUnknownSession ? Decimal(program.session, session) : L"unknown", L"): ",
+             program.session != ownSession ? L"it runs in another session"
+                                           : L"it has no window on this desktop (another desktop, or no window at all)",
+             L". It counts as running, and is not ended."});
 }
 
 }  // namespace
@@ -335,8 +406,12 @@ bool CloseProgramsRunningFrom(const wchar_t* folder, wchar_t (&stillRunning)[MAX
     if (!snapshot.Held())
         return true;
     const DWORD self = GetCurrentProcessId();
-    HANDLE asked[32];
-    wchar_t askedImage[32][MAX_PATH];
+    DWORD ownSession = kUnknownSession;
+    ProcessIdToSessionId(self, &ownSession);
+    // First the survey: a program that cannot be asked (another session,
+    // no window on this desktop) stops the run before any other is asked,
+    // so that nothing of the user's is closed for a run that cannot go on.
+    RunningProgram found[32];
     int count = 0;
     PROCESSENTRY32W entry;
     entry.dwSize = sizeof(entry);
@@ -349,37 +424,58 @@ bool CloseProgramsRunningFrom(const wchar_t* folder, wchar_t (&stillRunning)[MAX
                                      entry.th32ProcessID);
         if (process == nullptr)
             process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, entry.th32ProcessID);
-        wchar_t image[MAX_PATH];
-        if (process == nullptr || !ProgramOf(process, entry.th32ProcessID, image) || !LiesIn(image, folder) ||
-            !AskWindowsToClose(entry.th32ProcessID))
+        RunningProgram& program = found[count];
+        if (process == nullptr || !ProgramOf(process, entry.th32ProcessID, program.image) ||
+            !LiesIn(program.image, folder) || IsServiceProgramOf(program.image, folder))
         {
-            // Not ours, or no window to ask (a service process): not asked.
+            // Not of the folder, or its service (stopped by its manager).
             if (process != nullptr)
                 CloseHandle(process);
             continue;
         }
-        wchar_t id[16];
-        LogLine({L"Asked to close: ", image, L" (process ", Decimal(entry.th32ProcessID, id), L")"});
-        asked[count] = process;
-        Compose(askedImage[count], {image});
+        program.process = process;
+        program.id = entry.th32ProcessID;
+        if (!ProcessIdToSessionId(program.id, &program.session))
+            program.session = kUnknownSession;
         ++count;
     }
     snapshot.Reset();
-    // The programs have closed once their processes have ended: only then
-    // are their files free.
-    bool allClosed = true;
-    const DWORD start = GetTickCount();
+    bool allAskable = true;
     for (int i = 0; i < count; ++i)
     {
-        const DWORD waited = GetTickCount() - start;
-        const bool closed =
-            WaitForSingleObject(asked[i], waited < kAppEndMs ? kAppEndMs - waited : 0) == WAIT_OBJECT_0;
-        LogLine({closed ? L"It closed: " : L"It did not close, and is not ended by force: ", askedImage[i]});
-        if (!closed && allClosed)
-            Compose(stillRunning, {askedImage[i]});
-        allClosed &= closed;
-        CloseHandle(asked[i]);
+        const RunningProgram& program = found[i];
+        if (program.session == ownSession && ownSession != kUnknownSession && HasWindowToAsk(program.id))
+            continue;
+        LogCannotAsk(program, ownSession);
+        if (allAskable)
+            Compose(stillRunning, {program.image});
+        allAskable = false;
     }
+    bool allClosed = allAskable;
+    if (allAskable)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            wchar_t id[16];
+            AskWindowsToClose(found[i].id);
+            LogLine({L"Asked to close: ", found[i].image, L" (process ", Decimal(found[i].id, id), L")"});
+        }
+        // The programs have closed once their processes have ended: only
+        // then are their files free.
+        const DWORD start = GetTickCount();
+        for (int i = 0; i < count; ++i)
+        {
+            const DWORD waited = GetTickCount() - start;
+            const bool closed =
+                WaitForSingleObject(found[i].process, waited < kAppEndMs ? kAppEndMs - waited : 0) == WAIT_OBJECT_0;
+            LogLine({closed ? L"It closed: " : L"It did not close, and is not ended by force: ", found[i].image});
+            if (!closed && allClosed)
+                Compose(stillRunning, {found[i].image});
+            allClosed &= closed;
+        }
+    }
+    for (int i = 0; i < count; ++i)
+        CloseHandle(found[i].process);
     return allClosed;
 }
 
@@ -406,9 +502,12 @@ int EndProgramsRunningFrom(const wchar_t* folder, const wchar_t* formerFolder, F
         DWORD length = MAX_PATH;
         FILETIME created, exited, kernel, user;
         wchar_t moved[MAX_PATH];
+        // Only the installation's service program: every other program of
+        // the folder was asked, and one that stayed stopped the run before.
         bool ours = imageName(process, 0, image, &length) && length < MAX_PATH &&
-                    (LiesIn(image, folder) ||
-                     (LiesIn(image, formerFolder) && GetProcessTimes(process, &created, &exited, &kernel, &user) &&
+                    (IsServiceProgramOf(image, folder) ||
+                     (IsServiceProgramOf(image, formerFolder) &&
+                      GetProcessTimes(process, &created, &exited, &kernel, &user) &&
                       CompareFileTime(&created, &movedAt) < 0 &&
                       Compose(moved, {folder, image + wcslen(formerFolder)}) && PathExists(moved)));
         if (ours && TerminateProcess(process, ERROR_PROCESS_ABORTED))

@@ -27,18 +27,29 @@ bool LaunchProcess(wchar_t* commandLine, const wchar_t* workingFolder, bool show
 
 // How the installed application is started: never with setup's own token,
 // which is an administrator's (elevated, or another account than the
-// signed-in user's through over-the-shoulder elevation, or SYSTEM).
+// signed-in user's through over-the-shoulder elevation, or SYSTEM), unless
+// setup's user is the signed-in user and the platform offers nothing else.
 enum class LaunchWay
 {
     AsShellUser,   // with the token of the desktop's shell in setup's session: the signed-in user
-    Directly,      // setup's own token, where the platform has no other (NT 5: no split token)
-    NotStarted,    // no shell runs in setup's session (a service's session, SYSTEM without a desktop)
+    Directly,      // setup's own token: setup's user is the shell's, and the platform starts with no other (NT 5)
+    NotStarted,    // no signed-in user to start it for, or none it may be started as
 };
 
-// The way for shell (the desktop's shell window, or null) in session
-// ownSession; tokenLaunch says whether the platform can start a program
-// with another process's token.
-LaunchWay ChooseLaunchWay(HWND shell, DWORD ownSession, bool tokenLaunch);
+// What the way is decided on, as the platform gave it.
+struct LaunchFacts
+{
+    bool shellFound;      // the shell's process is open, and its window is still that process's
+    PSID shellUser;       // the account of the shell's token (null: unknown)
+    DWORD shellSession;   // the session of the shell's token
+    PSID ownUser;         // setup's own account
+    DWORD ownSession;     // setup's own session
+    bool tokenLaunch;     // the platform starts a program with another process's token
+};
+
+// The way: the shell's user, in setup's session, and no service account
+// (the system, LocalService, NetworkService: no person's desktop).
+LaunchWay ChooseLaunchWay(const LaunchFacts& facts);
 
 // Starts the installed application (commandLine, in workingFolder) as the
 // signed-in user, by ChooseLaunchWay for this process. Logged. Returns

@@ -18,7 +18,7 @@ constexpr DWORD kToolBoundMs = 120000;
 bool ComposeToolCommand(const wchar_t* installDir, const wchar_t* toolSwitch, wchar_t (&commandLine)[MAX_PATH])
 {
     wchar_t tool[MAX_PATH];
-    return Compose(tool, {installDir, L"\\Zerbex.exe"}) && ComposeCommandLine(commandLine, tool, toolSwitch);
+    return Compose(tool, {installDir, L"\\", kServiceToolName}) && ComposeCommandLine(commandLine, tool, toolSwitch);
 }
 
 // Runs the tool and waits for its answer: true when it ended within the

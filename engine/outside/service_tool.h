@@ -1,6 +1,10 @@
 // The service setup tool Zerbex.exe, run from the install folder on NT 6.x.
 #pragma once
 
+// The tool's file name in the install folder; the service it installs runs
+// this program too.
+inline constexpr wchar_t kServiceToolName[] = L"Zerbex.exe";
+
 // Stops and removes the service: runs the tool with -k, then -u, each
 // time waiting for it to end (at most two minutes). True when both ran,
 // ended and answered 0; a tool that is missing, fails or hangs is a failure.

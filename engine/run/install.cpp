@@ -32,7 +32,7 @@ void LogFailure(const wchar_t* what, const SetupOutcome& outcome)
 bool HasServiceTool(const wchar_t* dir)
 {
     wchar_t tool[MAX_PATH];
-    return Compose(tool, {dir, L"\\Zerbex.exe"}) && PathExists(tool);
+    return Compose(tool, {dir, L"\\", kServiceToolName}) && PathExists(tool);
 }
 
 // Compares two versions part by part as numbers ("2.10" is newer than

@@ -71,7 +71,7 @@ bool WouldLieIn(const wchar_t* path, const wchar_t* folder)
 
 }  // namespace
 
-bool OpenSetupLog(const wchar_t* path, const wchar_t* keepOutOf)
+bool OpenSetupLog(const wchar_t* path, const wchar_t* keepOutOf, LogSharing sharing)
 {
     CloseSetupLog();
     // The log is written only where the administrator named it: a link
@@ -88,13 +88,12 @@ bool OpenSetupLog(const wchar_t* path, const wchar_t* keepOutOf)
     // with the right to delete it, so that a refusal leaves nothing behind.
     const DWORD access = FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
     const DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
+    const DWORD share = sharing == LogSharing::Alone ? FILE_SHARE_READ : FILE_SHARE_READ | FILE_SHARE_WRITE;
     bool created = false;
-    HANDLE file = CreateFileW(fullPath, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, flags,
-                              nullptr);
+    HANDLE file = CreateFileW(fullPath, access, share, nullptr, OPEN_EXISTING, flags, nullptr);
     if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_NOT_FOUND)
     {
-        file = CreateFileW(fullPath, access | DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_NEW, flags,
-                           nullptr);
+        file = CreateFileW(fullPath, access | DELETE, share, nullptr, CREATE_NEW, flags, nullptr);
         created = file != INVALID_HANDLE_VALUE;
     }
     if (file == INVALID_HANDLE_VALUE)

@@ -17,7 +17,11 @@
 // with nothing created or written, when the file would lie in keepOutOf (the
 // install folder, which the run replaces or removes, and the log with it)
 // or below it, whatever letter case or short names either is written in.
-bool OpenSetupLog(const wchar_t* path, const wchar_t* keepOutOf = nullptr);
+// Alone: only when no other process writes to the file now (the log of a
+// setup that runs), and no other may write while it is open.
+enum class LogSharing { WithOtherWriters, Alone };
+bool OpenSetupLog(const wchar_t* path, const wchar_t* keepOutOf = nullptr,
+                  LogSharing sharing = LogSharing::WithOtherWriters);
 void CloseSetupLog();
 bool IsSetupLogOpen();
 

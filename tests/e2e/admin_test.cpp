@@ -113,7 +113,7 @@ TEST_F(AdminLog, SilentRunsAppendWhatTheyDidAndWhy)
           "Exit code: 1603"}},
         {"a second instance",
          [&] {
-             mutex = CreateMutexW(nullptr, FALSE, kInstanceMutex);   // as a running setup holds it
+             mutex = HoldGuardAsSetup(kInstanceMutex);
              return package;
          },
          L"s", 1618, {}},   // the running setup's log: not a line of the second one

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <windows.h>
+#include <sddl.h>
 #include <shlobj.h>
 
 #include <gtest/gtest.h>
@@ -31,6 +32,20 @@ inline const wchar_t kAppExe[] = L"DORiveZavuv.exe";
 inline const wchar_t kServiceName[] = L"StrandvueMonitor";
 inline const wchar_t kPersisted[] =
     L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Compatibility Assistant\\Persisted";
+
+// Holds the guard name as a running setup of ours holds it: owned by the
+// Administrators group, open to them and to the system only. Null when it
+// cannot be made.
+inline HANDLE HoldGuardAsSetup(const wchar_t* name)
+{
+    SECURITY_ATTRIBUTES attributes = {sizeof(attributes), nullptr, FALSE};
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(L"O:BAD:P(A;;GA;;;SY)(A;;GA;;;BA)", SDDL_REVISION_1,
+                                                              &attributes.lpSecurityDescriptor, nullptr))
+        return nullptr;
+    HANDLE mutex = CreateMutexW(&attributes, FALSE, name);
+    LocalFree(attributes.lpSecurityDescriptor);
+    return mutex;
+}
 
 class InstallFixture : public ::testing::Test
 {

@@ -125,3 +125,62 @@ TEST_F(Rights, WizardWithoutAdministratorRightsSaysSoOnce)
     EXPECT_EQ(nt6, bytes.find("Asking for administrator rights") != std::string::npos) << bytes;
     DeleteFileW(log.c_str());
 }
+
+// A standard user takes the guard's names first and holds them, with the
+// platform's default descriptor or one that denies everybody: that is no
+// setup of ours, and an administrator's run goes on (the log says which
+// names it passed over). Only a setup of ours answers 1618.
+TEST_F(Rights, GuardNamesTakenByAStandardUserStopNoRun)
+{
+    const wchar_t* descriptors[] = {L"-", L"D:P(D;;GA;;;WD)"};
+    for (const wchar_t* sddl : descriptors)
+    {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(sddl)));
+        HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, L"SquatterReady");
+        ASSERT_NE(nullptr, ready);
+        HANDLE squatter = StartAsStandardUser(L"\"" + HelperPath(L"guard_squatter.exe") +
+                                              L"\" SquatterReady " + sddl + L" Global\\Strandvue Strandvue");
+        ASSERT_NE(nullptr, squatter);
+        ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(ready, 60000)) << "the squatter did not take the names";
+        const std::wstring log = L"C:\\squatted.log";
+        DeleteFileW(log.c_str());
+        EXPECT_EQ(0, Setup(package, L"s log=" + log));
+        ExpectInstalled(package);
+        EXPECT_EQ(0, Setup(dir + L"\\Uninstall", L"delpkg quiet"));
+        std::string text;
+        ReadBytes(log, text);
+        EXPECT_NE(std::string::npos, text.find("passed over (no setup of ours holds them): Global\\Strandvue, "
+                                               "Strandvue"))
+            << text;
+        // A setup of ours beside the squatter: the next name of the row.
+        HANDLE ours = HoldGuardAsSetup(L"Global\\Strandvue.2");
+        ASSERT_NE(nullptr, ours);
+        EXPECT_EQ(1618, Setup(package, L"s"));
+        CloseHandle(ours);
+        TerminateProcess(squatter, 0);
+        CloseHandle(squatter);
+        CloseHandle(ready);
+        DeleteFileW(log.c_str());
+        WaitRemovalDone(dir, 120000);
+    }
+}
+
+// The run that the elevation prompt starts ("elevated") is an
+// administrator's, maybe of another account: a log on another computer,
+// named by the run before it, is refused by its text before anything
+// touches the share (1622, nothing done). A log on this computer is used.
+TEST_F(Rights, ElevatedRunSignsInToNoHostTheRunBeforeItNamed)
+{
+    for (const wchar_t* share : {L"\\\\loghost\\share\\setup.log", L"\\\\?\\UNC\\loghost\\share\\setup.log",
+                                 L"\\\\127.0.0.1\\c$\\setup.log"})
+    {
+        EXPECT_EQ(1622, Setup(package, std::wstring(L"s elevated log=") + share)) << share;
+        EXPECT_FALSE(Exists(dir));
+    }
+    const std::wstring log = L"C:\\elevated.log";
+    DeleteFileW(log.c_str());
+    EXPECT_EQ(0, Setup(package, L"s elevated log=" + log));
+    ExpectInstalled(package);
+    EXPECT_TRUE(Exists(log));
+    DeleteFileW(log.c_str());
+}

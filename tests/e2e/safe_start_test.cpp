@@ -258,25 +258,6 @@ TEST_F(SafeStart, OneOfSimultaneousSetupsInstalls)
     }
 }
 
-// A setup of another user holds the mutex, with a security descriptor that
-// lets nobody else open it: that is a second instance too.
-TEST_F(SafeStart, MutexOfAnotherUserCountsAsRunning)
-{
-    SECURITY_ATTRIBUTES denying = {sizeof(denying), nullptr, FALSE};
-    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(D;;GA;;;WD)", SDDL_REVISION_1,
-                                                                     &denying.lpSecurityDescriptor, nullptr));
-    HANDLE other = CreateMutexW(&denying, FALSE, kInstanceMutex);
-    LocalFree(denying.lpSecurityDescriptor);
-    ASSERT_NE(nullptr, other);
-    for (const wchar_t* args : {L"s", L"delpkg"})
-    {
-        EXPECT_EQ(1618, Setup(package, args)) << args;
-    }
-    EXPECT_FALSE(Exists(dir));
-    EXPECT_EQ(0, CountProcesses(kAppExe));
-    CloseHandle(other);
-}
-
 // The service tool and the application see the install folder as their
 // current folder, not the folder setup was started from.
 TEST_F(SafeStart, StartedProgramsWorkInTheInstallFolder)

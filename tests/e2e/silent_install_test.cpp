@@ -70,26 +70,41 @@ TEST_F(SilentInstall, LaunchesTheApplicationWhenAsked)
     EXPECT_EQ(1, CountProcesses(kAppExe));
 }
 
-// Another setup holds the guard, by its machine-wide name or by the name
-// earlier releases hold: this one changes nothing, and writes nothing to a
-// log of the same name (it may be the running setup's).
+// Another setup of ours runs: the wizard on its first screen, with its log
+// open, or a setup of an earlier release, which holds its session's name.
+// This one changes nothing, adds nothing to the running setup's log (the
+// same file), and says why in a log of its own.
 TEST_F(SilentInstall, SecondInstanceChangesNothing)
 {
-    for (const wchar_t* name : {kInstanceMutex, L"Strandvue"})
-    {
-        SCOPED_TRACE(testing::PrintToString(std::wstring(name)));
-        HANDLE first = CreateMutexW(nullptr, FALSE, name);   // as a running setup holds it
-        ASSERT_NE(nullptr, first);
-        ASSERT_TRUE(WriteBytes(L"C:\\first.log", "the running setup's log"));
-        EXPECT_EQ(1618, Setup(package, L"s log=C:\\first.log"));
-        EXPECT_EQ(1618, Setup(package, L"delpkg"));
-        EXPECT_EQ(1618, Setup(package, L"delpkg quiet log=C:\\first.log"));
-        EXPECT_FALSE(Exists(dir));
-        std::string log;
-        EXPECT_TRUE(ReadBytes(L"C:\\first.log", log) && log == "the running setup's log") << log;
-        CloseHandle(first);
-        DeleteFileW(L"C:\\first.log");
-    }
+    const std::wstring first = L"C:\\first.log";
+    const std::wstring second = L"C:\\second.log";
+    DeleteFileW(first.c_str());
+    DeleteFileW(second.c_str());
+    HANDLE wizard = StartProgram(L"\"" + package + L"\\setup.exe\" log=" + first);
+    ASSERT_NE(nullptr, wizard);
+    ASSERT_NE(nullptr, WaitForWindow(L"Strandvue - Installation Wizard", 60000));
+    std::string before;
+    EXPECT_TRUE(ReadBytes(first, before) && before.find("Run mode: install wizard") != std::string::npos) << before;
+    EXPECT_EQ(1618, Setup(package, L"s log=" + first));
+    EXPECT_EQ(1618, Setup(package, L"delpkg quiet log=" + first));
+    EXPECT_EQ(1618, Setup(package, L"s log=" + second));
+    std::string after;
+    EXPECT_TRUE(ReadBytes(first, after) && after == before) << after;
+    std::string why;
+    ReadBytes(second, why);
+    EXPECT_NE(std::string::npos, why.find("Another setup of Strandvue is running")) << why;
+    EXPECT_NE(std::string::npos, why.find("Exit code: 1618")) << why;
+    TerminateProcess(wizard, 0);
+    CloseHandle(wizard);
+
+    HANDLE earlier = HoldGuardAsSetup(L"Strandvue");   // an earlier release's setup in this session
+    ASSERT_NE(nullptr, earlier);
+    EXPECT_EQ(1618, Setup(package, L"s"));
+    EXPECT_EQ(1618, Setup(package, L"delpkg"));
+    CloseHandle(earlier);
+    EXPECT_FALSE(Exists(dir));
+    DeleteFileW(first.c_str());
+    DeleteFileW(second.c_str());
 }
 
 TEST_F(SilentInstall, OverwritesAnEarlierInstallation)

@@ -125,7 +125,7 @@ TEST_F(SilentUninstall, QuietUninstallStringAsADeploymentToolRunsIt)
 TEST_F(SilentUninstall, AnotherSetupRunningChangesNothing)
 {
     ASSERT_EQ(0, Setup(package));
-    HANDLE running = CreateMutexW(nullptr, FALSE, kInstanceMutex);   // as a running setup holds it
+    HANDLE running = HoldGuardAsSetup(kInstanceMutex);
     ASSERT_NE(nullptr, running);
     ExpectWindowless(QuietCommand(), 1618);
     CloseHandle(running);
@@ -133,6 +133,48 @@ TEST_F(SilentUninstall, AnotherSetupRunningChangesNothing)
     ExpectInstalled(package);
     ExpectRegistered();
     ExpectShortcuts();
+}
+
+// The application runs on a desktop of its own, as one of another user's
+// session: setup sees no window of it to ask. It is never ended: the
+// reinstall and the quiet uninstall from Uninstall\setup.exe each change
+// nothing, answer 1603 and name it, its process and its session.
+TEST_F(SilentUninstall, ApplicationOnAnotherDesktopIsNeverEnded)
+{
+    ASSERT_EQ(0, Setup(package));
+    HANDLE desktop = StartProgram(L"explorer.exe /desktop=AnotherUser,640x480 \"" + dir + L"\\" + kAppExe + L"\"");
+    ASSERT_NE(nullptr, desktop);
+    for (int i = 0; i < 300 && CountProcesses(kAppExe) == 0; ++i)
+        Sleep(100);
+    ASSERT_EQ(1, CountProcesses(kAppExe));
+    Sleep(1000);   // its window is made, on its own desktop
+    EXPECT_EQ(nullptr, FindWindowW(nullptr, kAppTitle)) << "Wine showed the other desktop's window here";
+    const std::wstring log = L"C:\\another_desktop.log";
+    DeleteFileW(log.c_str());
+    const auto before = TreeSnapshot(dir);
+
+    EXPECT_EQ(1603, Setup(package, L"s log=" + log));
+    ExpectWindowless(QuietCommand() + L" log=" + log, 1603);
+    EXPECT_EQ(1, CountProcesses(kAppExe)) << "the application was ended";
+    EXPECT_EQ(std::vector<std::wstring>{}, SnapshotChanges(before, TreeSnapshot(dir)));
+    EXPECT_EQ(std::vector<std::wstring>{}, RemovalLeftovers(dir));
+    ExpectInstalled(package);
+    ExpectRegistered();
+    ExpectShortcuts();
+    std::string text;
+    ReadBytes(log, text);
+    const std::string named = "Cannot be asked to close: ";
+    size_t first = text.find(named);
+    EXPECT_NE(std::string::npos, first) << text;
+    EXPECT_NE(std::string::npos, text.find(named, first + 1)) << "both runs name it";
+    EXPECT_NE(std::string::npos, text.find(", session ")) << text;
+    EXPECT_NE(std::string::npos, text.find("It counts as running, and is not ended.")) << text;
+
+    EndProcesses(kAppExe);
+    TerminateProcess(desktop, 0);
+    CloseHandle(desktop);
+    ExpectWindowless(QuietCommand(), 0);
+    EXPECT_TRUE(WaitRemovalDone(dir, 120000)) << testing::PrintToString(RemovalLeftovers(dir));
 }
 
 TEST_F(SilentUninstall, UnsafeConfigurationRemovesNothing)

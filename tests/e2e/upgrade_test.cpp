@@ -210,39 +210,55 @@ TEST_F(Upgrade, HeldFileOfTheEarlierReleaseGoesAtTheRestart)
     ExpectRelease(next);
 }
 
-// A program of 1.0 that runs on after its service was stopped and every
-// program with a window was asked to close: one that the request does not
-// reach, as a service process that its manager lost track of when an
-// earlier setup was ended (here 1.0's program file run without a window).
-// Wine moves the folder from under it (Windows would refuse, as above). Once
-// 2.0 is in place that program is ended, so that 1.0's folder goes now: 0,
-// nothing left. One the user started from a file of theirs in the install
-// folder is the application's data: its file moves into 2.0 and it runs on.
-// A program started elsewhere runs on.
-TEST_F(Upgrade, ProgramOfTheEarlierReleaseThatRunsOnIsEnded)
+// A program of the install folder that nobody can ask to close (no window
+// on setup's desktop: here the application's file and a user's tool in the
+// data folder, run without windows) counts as one that would not close: the
+// upgrade changes nothing, answers 1603 and ends neither. A program of the
+// same name elsewhere runs on. The one program setup may end is the
+// service's own program that its manager lost: on NT 5 here, since on NT 6
+// the tool at that path must answer the upgrade's -k and -u itself.
+TEST_F(Upgrade, ProgramsNobodyCanAskStopItAndOnlyALostServiceIsEnded)
 {
     ASSERT_EQ(0, Setup(package));
-    const std::wstring userProgram = dir + L"\\Tools\\tool.exe";
     ASSERT_TRUE(CreateDirectoryW((dir + L"\\Tools").c_str(), nullptr));
-    HANDLE ofRelease = StartHungWindow(L"-", dir + L"\\" + kAppExe);
-    HANDLE ofUser = StartHungWindow(L"-", userProgram);
-    HANDLE elsewhere = StartHungWindow(L"elsewhere");
-    ASSERT_TRUE(ofRelease != nullptr && ofUser != nullptr && elsewhere != nullptr);
-    DeleteFileW(L"C:\\runs_on.log");
-    ShowLogOnFailure show(L"C:\\runs_on.log");
-
-    EXPECT_EQ(0, Setup(next, L"s log=C:\\runs_on.log"));
+    const std::wstring log = L"C:\\runs_on.log";
+    for (const std::wstring& program : {dir + L"\\" + kAppExe, dir + L"\\Tools\\tool.exe"})
+    {
+        SCOPED_TRACE(testing::PrintToString(program));
+        HANDLE windowless = StartHungWindow(L"-", program);
+        HANDLE elsewhere = StartHungWindow(L"elsewhere");
+        ASSERT_TRUE(windowless != nullptr && elsewhere != nullptr);
+        DeleteFileW(log.c_str());
+        ShowLogOnFailure show(log);
+        EXPECT_EQ(1603, Setup(next, L"s log=" + log));
+        EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(windowless, 0)) << "it was ended";
+        EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(elsewhere, 0)) << "another program was ended";
+        EXPECT_EQ(std::vector<std::wstring>{}, Leftovers());
+        std::string text;
+        ReadBytes(log, text);
+        EXPECT_NE(std::string::npos, text.find("Cannot be asked to close: ")) << text;
+        for (HANDLE process : {windowless, elsewhere})
+            EndHungWindow(process);
+    }
+    // 1.0 as it was, but for the program file the test put in its place.
+    ASSERT_TRUE(
+        CopyFileW((package + L"\\Application\\" + kAppExe).c_str(), (dir + L"\\" + kAppExe).c_str(), FALSE));
+    ExpectRelease(package);
+    if (nt6)
+        return;
+    HANDLE lost = StartHungWindow(L"-", dir + L"\\Zerbex.exe");
+    ASSERT_NE(nullptr, lost);
+    DeleteFileW(log.c_str());
+    ShowLogOnFailure show(log);
+    EXPECT_EQ(0, Setup(next, L"s log=" + log));
     ExpectRelease(next);
     EXPECT_EQ(std::vector<std::wstring>{}, Leftovers());
-    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(ofRelease, 0)) << "1.0's program runs on";
-    EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(ofUser, 0)) << "the user's tool was ended";
-    EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(elsewhere, 0)) << "another program was ended";
-    EXPECT_TRUE(SameBytes(userProgram, HelperPath(L"hung_window.exe"))) << "the user's tool was not carried into 2.0";
-    std::string log;
-    ReadBytes(L"C:\\runs_on.log", log);
-    EXPECT_NE(std::string::npos, log.find("Ended a program still running from a release folder being removed: ")) << log;
-    for (HANDLE process : {ofRelease, ofUser, elsewhere})
-        EndHungWindow(process);
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(lost, 10000)) << "the lost service program runs on";
+    std::string text;
+    ReadBytes(log, text);
+    EXPECT_NE(std::string::npos, text.find("Ended a program still running from a release folder being removed: "))
+        << text;
+    CloseHandle(lost);
 }
 
 // The application of 1.0 that does not close when asked, found by its

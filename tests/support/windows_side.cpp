@@ -819,3 +819,25 @@ bool SetFolderDacl(const std::wstring& folder, const std::wstring& sddl)
     LocalFree(descriptor);
     return set;
 }
+
+SidBuffer WellKnownSid(WELL_KNOWN_SID_TYPE type)
+{
+    SidBuffer sid;
+    DWORD size = sizeof(sid.bytes);
+    EXPECT_TRUE(CreateWellKnownSid(type, nullptr, sid.bytes, &size));
+    return sid;
+}
+
+SidBuffer OwnUserSid()
+{
+    SidBuffer sid;
+    HANDLE token = nullptr;
+    BYTE buffer[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+    DWORD size = 0;
+    EXPECT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token) &&
+                GetTokenInformation(token, TokenUser, buffer, sizeof(buffer), &size) &&
+                CopySid(sizeof(sid.bytes), sid.bytes, reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid));
+    if (token != nullptr)
+        CloseHandle(token);
+    return sid;
+}

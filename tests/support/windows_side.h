@@ -57,6 +57,16 @@ std::map<std::wstring, DWORD> TreeSnapshot(const std::wstring& folder, const std
 std::vector<std::wstring> SnapshotChanges(const std::map<std::wstring, DWORD>& before,
                                           const std::map<std::wstring, DWORD>& after);
 
+// An account's SID in a buffer of its own: a well-known one, or this
+// process's user.
+struct SidBuffer
+{
+    BYTE bytes[SECURITY_MAX_SID_SIZE] = {};
+    PSID get() { return bytes; }
+};
+SidBuffer WellKnownSid(WELL_KNOWN_SID_TYPE type);
+SidBuffer OwnUserSid();
+
 HWND WaitForWindow(const wchar_t* title, DWORD timeoutMs);
 // Starts a hung window titled title for two minutes (hung_window.exe, or a
 // copy of it made at copyAt, a program file of the test's choosing) and

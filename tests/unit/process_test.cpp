@@ -131,21 +131,128 @@ TEST(CloseProgramsRunningFrom, AsksWhatRunsFromTheFolderAndEndsNothing)
     CloseHandle(gateOpen);
 }
 
-// The application starts with the desktop shell's account in setup's
-// session, never with setup's own: without a shell there (a service's
-// session, SYSTEM without a desktop) it is not started. Wine cannot show
-// whose token a program runs with: the choice is tested on real windows and
-// sessions.
-TEST(ChooseLaunchWay, FollowsTheShellOfSetupsSession)
+// The application starts as the signed-in user: the desktop shell's account
+// in setup's session, through its token, or with setup's own token only
+// where setup's user is that user. Never as a service account, never in
+// another session. The decision is tested on the accounts and sessions the
+// platform gives: this process's token, and the service accounts' SIDs.
+TEST(ChooseLaunchWay, OnlyTheSignedInUserOfSetupsSession)
 {
+    HANDLE token = nullptr;
+    DWORD size = 0;
     DWORD session = 0;
-    ASSERT_TRUE(ProcessIdToSessionId(GetCurrentProcessId(), &session));
-    HWND shell = CreateWindowW(L"STATIC", L"a shell", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(nullptr, shell);
-    EXPECT_EQ(LaunchWay::AsShellUser, ChooseLaunchWay(shell, session, true));
-    EXPECT_EQ(LaunchWay::Directly, ChooseLaunchWay(shell, session, false)) << "NT 5: one token per account";
-    EXPECT_EQ(LaunchWay::NotStarted, ChooseLaunchWay(shell, session + 1, true)) << "a shell of another session";
-    EXPECT_EQ(LaunchWay::NotStarted, ChooseLaunchWay(nullptr, session, true)) << "no shell";
-    DestroyWindow(shell);
-    EXPECT_EQ(LaunchWay::NotStarted, ChooseLaunchWay(shell, session, true)) << "a shell that has ended";
+    ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
+    ASSERT_TRUE(GetTokenInformation(token, TokenSessionId, &session, sizeof(session), &size));
+    CloseHandle(token);
+    SidBuffer ownUser = OwnUserSid();
+    PSID user = ownUser.get();
+    SidBuffer system = WellKnownSid(WinLocalSystemSid);
+    SidBuffer localService = WellKnownSid(WinLocalServiceSid);
+    SidBuffer networkService = WellKnownSid(WinNetworkServiceSid);
+    SidBuffer administrators = WellKnownSid(WinBuiltinAdministratorsSid);
+    const struct
+    {
+        const char* what;
+        bool shellFound;
+        PSID shellUser;
+        DWORD shellSession;
+        PSID ownUser;
+        bool tokenLaunch;
+        LaunchWay expected;
+    } cases[] = {
+        {"the user's shell", true, user, session, user, true, LaunchWay::AsShellUser},
+        {"the user's shell, setup another account (over the shoulder)", true, user, session, administrators.get(),
+         true, LaunchWay::AsShellUser},
+        {"NT 5, setup runs as the shell's user", true, user, session, user, false, LaunchWay::Directly},
+        {"NT 5, setup runs as another account (Run as)", true, user, session, administrators.get(), false,
+         LaunchWay::NotStarted},
+        {"NT 5, a SYSTEM agent beside the user's shell", true, user, session, system.get(), false,
+         LaunchWay::NotStarted},
+        {"a shell of another session", true, user, session + 1, user, true, LaunchWay::NotStarted},
+        {"the system's desktop", true, system.get(), session, system.get(), true, LaunchWay::NotStarted},
+        {"the system's desktop, NT 5", true, system.get(), session, system.get(), false, LaunchWay::NotStarted},
+        {"LocalService", true, localService.get(), session, localService.get(), true, LaunchWay::NotStarted},
+        {"NetworkService", true, networkService.get(), session, networkService.get(), false,
+         LaunchWay::NotStarted},
+        {"no shell, or one that ended before it was opened", false, nullptr, session, user, true,
+         LaunchWay::NotStarted},
+        {"a shell whose account cannot be read", true, nullptr, session, user, true, LaunchWay::NotStarted},
+    };
+    for (const auto& c : cases)
+    {
+        const LaunchFacts facts = {c.shellFound, c.shellUser, c.shellSession, c.ownUser, session, c.tokenLaunch};
+        EXPECT_EQ(c.expected, ChooseLaunchWay(facts)) << c.what;
+    }
+}
+
+// A program of the folder that setup cannot ask (no window on setup's
+// desktop: a program on another desktop, as one of another session, or one
+// without windows) counts as one that would not close: the call fails
+// naming it, asks no other program of the folder (nothing of the user's is
+// closed for a run that cannot go on) and ends nothing. The installation's
+// service program is its service manager's to stop, never asked.
+TEST(CloseProgramsRunningFrom, ProgramsItCannotAskStopItAndNothingIsClosed)
+{
+    HANDLE gateOpen = CreateEventW(nullptr, TRUE, TRUE, L"CannotAskGate");
+    const struct
+    {
+        const char* what;
+        const wchar_t* folder;
+        bool otherDesktop;   // started on a desktop of its own
+        const wchar_t* title;   // "-": no window at all
+    } cases[] = {
+        {"a program on another desktop", L"otherdesktop", true, L"On another desktop"},
+        {"a program without windows", L"windowless", false, L"-"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::wstring unaskable = CopyInto(c.folder, L"hung_window.exe");
+        const std::wstring closing = CopyInto(c.folder, L"closing_gate.exe");
+        const std::wstring folder = unaskable.substr(0, unaskable.rfind(L'\\'));
+        const std::wstring service = folder + L"\\Zerbex.exe";
+        ASSERT_TRUE(CopyFileW(HelperPath(L"hung_window.exe").c_str(), service.c_str(), FALSE));
+        ASSERT_FALSE(unaskable.empty() || closing.empty());
+        const std::wstring args = L"\"" + std::wstring(c.title) + L"\" 60";
+        HANDLE other = c.otherDesktop ? StartProgram(L"explorer.exe /desktop=CannotAsk,640x480 \"" + unaskable +
+                                                     L"\" " + args)
+                                      : Start(unaskable, args);
+        HANDLE closes = Start(closing, L"\"Strandvue - Array 2\" CannotAskGate");
+        HANDLE serviceProgram = Start(service, L"- 60");
+        ASSERT_TRUE(other != nullptr && closes != nullptr && serviceProgram != nullptr);
+        for (int i = 0; i < 200 && CountProcesses(L"hung_window.exe") == 0; ++i)
+            Sleep(50);
+        ASSERT_NE(0, CountProcesses(L"hung_window.exe"));
+        ASSERT_NE(nullptr, WaitForWindow(L"Strandvue - Array 2", 20000));
+        Sleep(1000);   // the other desktop's window is made
+        if (c.otherDesktop)
+        {
+            EXPECT_EQ(nullptr, FindWindowW(nullptr, c.title)) << "Wine showed the other desktop's window here";
+        }
+
+        wchar_t stillRunning[MAX_PATH] = L"";
+        EXPECT_FALSE(CloseProgramsRunningFrom(folder.c_str(), stillRunning));
+        EXPECT_TRUE(_wcsicmp(unaskable.c_str(), stillRunning) == 0) << stillRunning;
+        EXPECT_EQ(1, CountProcesses(L"hung_window.exe")) << "the program it could not ask was ended";
+        EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(closes, 0))
+            << "a program was asked to close for a run that cannot go on";
+        EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(serviceProgram, 0));
+
+        EndProcesses(L"hung_window.exe");
+        for (HANDLE process : {other, closes, serviceProgram})
+        {
+            TerminateProcess(process, 0);
+            CloseHandle(process);
+        }
+        // The service program alone is not asked: nothing stops the call.
+        serviceProgram = Start(service, L"- 60");
+        ASSERT_NE(nullptr, serviceProgram);
+        Sleep(500);
+        EXPECT_TRUE(CloseProgramsRunningFrom(folder.c_str(), stillRunning));
+        EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(serviceProgram, 0));
+        TerminateProcess(serviceProgram, 0);
+        CloseHandle(serviceProgram);
+        EndProcesses(L"Zerbex.exe");
+    }
+    CloseHandle(gateOpen);
 }

@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "engine/filesystem/path_links.h"
 #include "engine/run/outcome.h"
 #include "res/resource.h"
 #include "tests/support/windows_side.h"
@@ -141,4 +142,23 @@ TEST(FailureTexts, PutDetailRefusesWhatDoesNotFit)
     EXPECT_STREQ(L"no mark", out);
     EXPECT_FALSE(PutDetail(L"in %1 now", L"C:\\a rather long path", out, 16));
     EXPECT_STREQ(L"", out);
+}
+
+// What lies on another computer, by its text alone: share paths in every
+// spelling FullPathOf gives; a drive of this computer does not.
+TEST(LiesOnAnotherHost, SharePathsAndNotLocalDrives)
+{
+    const struct { const wchar_t* path; bool remote; } cases[] = {
+        {L"\\\\host\\share\\setup.log", true},
+        {L"\\\\127.0.0.1\\c$\\setup.log", true},
+        {L"//host/share/setup.log", true},
+        {L"C:\\setup.log", false},
+        {L"C:\\windows\\temp\\setup.log", false},
+    };
+    for (const auto& c : cases)
+    {
+        wchar_t full[MAX_PATH];
+        ASSERT_TRUE(FullPathOf(c.path, full)) << c.path;
+        EXPECT_EQ(c.remote, LiesOnAnotherHost(full)) << c.path << " as " << full;
+    }
 }

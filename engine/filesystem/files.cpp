@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <wchar.h>
 
+#include "config/compose.h"
 #include "config/setup_config.h"
 
 bool PathExists(const wchar_t* path)
@@ -37,4 +38,18 @@ bool IsRemovableInstallFolder(const wchar_t* path)
     // a Program Files name), the folder itself a plain name.
     wchar_t parent[MAX_PATH];
     return ParentOf(path, parent) && IsProgramFilesFolder(parent) && IsPlainName(wcsrchr(path, L'\\') + 1);
+}
+
+bool FreeNameBeside(const wchar_t* path, const wchar_t* why, wchar_t (&out)[MAX_PATH])
+{
+    if (Compose(out, {path}) && !PathExists(out))
+        return true;
+    for (wchar_t n = L'1'; n <= L'9'; ++n)
+    {
+        const wchar_t number[] = {L' ', n, L'\0'};
+        if (Compose(out, {path, L" (", why, n == L'1' ? L"" : number, L")"}) && !PathExists(out))
+            return true;
+    }
+    out[0] = L'\0';
+    return false;
 }

@@ -59,3 +59,9 @@ bool InstallService(const wchar_t* installDir)
     ShowFailureMessage(L"Fail to install the service!");
     return false;
 }
+
+bool HasServiceTool(const wchar_t* installDir)
+{
+    wchar_t tool[MAX_PATH];
+    return Compose(tool, {installDir, L"\\", kServiceToolName}) && PathExists(tool);
+}

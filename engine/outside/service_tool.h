@@ -14,3 +14,6 @@ bool StopAndRemoveServiceAndWait(const wchar_t* installDir);
 // cannot start, fails, or hangs, shows "Fail to install the service!" and
 // returns false.
 bool InstallService(const wchar_t* installDir);
+
+// True when installDir holds the tool.
+bool HasServiceTool(const wchar_t* installDir);

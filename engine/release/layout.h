@@ -20,6 +20,10 @@ inline constexpr wchar_t kLayoutMark[] = L"Uninstall\\setup.exe";
 // The configuration the setup copy reads; copied first, so that a release
 // being built already tells which install folder it is for.
 inline constexpr wchar_t kLayoutIdentity[] = L"Uninstall\\setup.ini";
+// Beside the identity of an "~ol" folder that stands in for "no release
+// was installed": it holds nothing of anybody's. Every other "~ol" folder of
+// ours is an earlier release, whole or cut, with the user's data in it.
+inline constexpr wchar_t kStandInMark[] = L"Uninstall\\no release.txt";
 
 struct LayoutFile
 {

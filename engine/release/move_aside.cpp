@@ -4,6 +4,7 @@
 
 #include "engine/filesystem/files.h"
 #include "engine/filesystem/path_links.h"
+#include "engine/release/layout.h"
 #include "engine/release/release_folder.h"
 #include "engine/run/setup_log.h"
 #include "engine/release/tagged_names.h"
@@ -24,33 +25,40 @@ void LeaveFolder(const wchar_t* path)
 bool MoveInstallFolderAside(const wchar_t* installPath, wchar_t (&aside)[MAX_PATH])
 {
     aside[0] = L'\0';
-    if (!IsRemovableInstallFolder(installPath) || ExamineInstallFolder(installPath) != ReleaseState::Whole)
+    if (!IsRemovableInstallFolder(installPath) || !IsOurs(ExamineInstallFolder(installPath)))
         return false;
     LeaveFolder(installPath);
     if (MoveToTaggedName(installPath, Tag::Removal, aside))
         return true;
     // The folder cannot move as a whole (a program runs from it, a file in
-    // it is open): its entries move one by one, the Uninstall folder with the
-    // mark last. When anything stays, everything moves back: an install
-    // folder without its mark would be no installation of ours any more, and
-    // no later uninstall could finish the work.
+    // it is open): its entries move one by one. The aside folder tells whose
+    // it is (a copy of the identity) before the first entry moves, and the
+    // install folder's own identity leaves last: at every instant each of
+    // the two is a release of ours for the install folder, whole or cut,
+    // which a later run finishes removing. When anything stays, everything
+    // moves back.
     wchar_t parent[MAX_PATH];
     wchar_t uninstall[MAX_PATH];
     wchar_t uninstallAside[MAX_PATH];
-    if (!ParentOf(installPath, parent) || !Compose(uninstall, {installPath, L"\\Uninstall"}))
+    wchar_t identity[MAX_PATH];
+    wchar_t identityAside[MAX_PATH];
+    if (!ParentOf(installPath, parent) || !Compose(uninstall, {installPath, L"\\Uninstall"}) ||
+        !Compose(identity, {installPath, L"\\", kLayoutIdentity}))
         return false;
     if (!CreateTaggedFolder(parent, Tag::Removal, aside))
         return false;
-    if (!Compose(uninstallAside, {aside, L"\\Uninstall"}))
+    DWORD error = ERROR_SUCCESS;
+    if (!Compose(uninstallAside, {aside, L"\\Uninstall"}) || !Compose(identityAside, {aside, L"\\", kLayoutIdentity}) ||
+        !CreateDirectoryW(uninstallAside, nullptr) || !CopyFlushed(identity, identityAside, error))
     {
-        RemoveDirectoryW(aside);
+        DeleteFileW(identityAside);
+        RemoveEmptyTree(aside);
         aside[0] = L'\0';
         return false;
     }
     bool moved = MoveEntries(installPath, aside, L"Uninstall") &&
-                 (MoveFileExW(uninstall, uninstallAside, 0) ||
-                  (CreateDirectoryW(uninstallAside, nullptr) && MoveEntries(uninstall, uninstallAside, L"setup.exe") &&
-                   MoveEntries(uninstall, uninstallAside, nullptr)));
+                 MoveEntries(uninstall, uninstallAside, L"setup.ini") &&
+                 MoveFileExW(identity, identityAside, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
     if (moved)
     {
         RemoveDirectoryW(uninstall);
@@ -62,15 +70,17 @@ bool MoveInstallFolderAside(const wchar_t* installPath, wchar_t (&aside)[MAX_PAT
         if (moved)
             return true;
     }
-    // Back, the Uninstall folder first, so that the installation is whole
-    // again before the rest returns. Nothing is deleted: what cannot move
-    // back (a file of that name made meanwhile) stays where it is, without
-    // the identity that would make it a folder of ours to remove.
-    if (PathExists(uninstallAside) && !MoveFileExW(uninstallAside, uninstall, 0) &&
-        (CreateDirectoryW(uninstall, nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) &&
-        MoveEntries(uninstallAside, uninstall, nullptr))
-        RemoveDirectoryW(uninstallAside);
-    MoveEntries(aside, installPath, nullptr);
+    // Back, the identity first, so that the installation is whole again
+    // before the rest returns. Nothing is deleted but the identity's copy:
+    // what cannot move back (a file of that name made meanwhile) stays where
+    // it is, in a folder that no longer names the install folder, which no
+    // run removes.
+    if ((CreateDirectoryW(uninstall, nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) && !PathExists(identity))
+        MoveFileExW(identityAside, identity, MOVEFILE_WRITE_THROUGH);
+    MoveEntries(uninstallAside, uninstall, L"setup.ini");
+    MoveEntries(aside, installPath, L"Uninstall");
+    if (PathExists(identity))
+        DeleteFileW(identityAside);
     if (!RemoveEmptyTree(aside))
         LogLine({L"What could not move back into the install folder stays in ", aside});
     aside[0] = L'\0';

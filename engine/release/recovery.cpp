@@ -5,6 +5,8 @@
 #include "config/compose.h"
 #include "engine/filesystem/files.h"
 #include "engine/run/install.h"
+#include "engine/release/layout.h"
+#include "engine/release/ownership.h"
 #include "engine/release/release_folder.h"
 #include "engine/run/setup_log.h"
 #include "engine/release/staged_release.h"
@@ -23,11 +25,31 @@ struct Found
     wchar_t earlier[MAX_PATH] = L"";
     SetupConfig earlierConfig = {};
     ReleaseState earlierState = ReleaseState::Absent;
+    wchar_t removal[MAX_PATH] = L"";   // a "~rm..." folder of ours
 };
 
 const wchar_t* NameOf(const wchar_t* path)
 {
     return wcsrchr(path, L'\\') + 1;
+}
+
+bool HasStandInMark(const wchar_t* folder)
+{
+    wchar_t mark[MAX_PATH];
+    return Compose(mark, {folder, L"\\", kStandInMark}) && PathExists(mark);
+}
+
+// True when folder holds our setup program as its mark and no other file.
+bool HoldsOnlyOurMark(const wchar_t* folder)
+{
+    bool onlyMark = true;
+    bool any = false;
+    ForEachFileBelow(folder, [&](const wchar_t* path, const wchar_t* relative, DWORD) {
+        onlyMark = _wcsicmp(relative, kLayoutMark) == 0 && IsOurSetupProgram(path);
+        any = true;
+        return onlyMark;
+    });
+    return any && onlyMark;
 }
 
 // Reads what lies beside installPath, changing nothing.
@@ -43,6 +65,13 @@ Found Survey(const wchar_t* installPath, const wchar_t* parent, bool uninstallin
         if (child == nullptr || !IsPlainFolder(attributes) || !IsAnyTagged(NameOf(child)))
             return true;
         const wchar_t* name = NameOf(child);
+        // A folder others may change tells nothing of ours: its files could
+        // be anyone's, planted to be moved or removed with setup's rights.
+        if (!OnlySystemMayChangeFolder(child))
+        {
+            LogLine({L"Kept, not read: ", child, L" (others than the system may change it)."});
+            return true;
+        }
         SetupConfig release;
         const ReleaseState state = ExamineRelease(child, installPath, &release);
         if (state == ReleaseState::CannotTell && !IsTagged(name, Tag::Removal))
@@ -63,11 +92,16 @@ Found Survey(const wchar_t* installPath, const wchar_t* parent, bool uninstallin
         {
             found.state.earlier = true;
             found.state.earlierWhole = state == ReleaseState::Whole;
+            found.state.earlierStandIn = state == ReleaseState::Cut && HasStandInMark(child);
             found.earlierState = state;
             found.earlierConfig = release;
         }
+        else if (IsTagged(name, Tag::Removal) && IsOurs(state) && found.removal[0] == L'\0')
+            Compose(found.removal, {child});
         return true;
     });
+    found.state.strandedMark =
+        installed == ReleaseState::Foreign && found.removal[0] != L'\0' && HoldsOnlyOurMark(installPath);
     return found;
 }
 
@@ -79,7 +113,8 @@ Found Survey(const wchar_t* installPath, const wchar_t* parent, bool uninstallin
 void RemoveLeftovers(const wchar_t* installPath, const wchar_t* parent)
 {
     ForEachEntry(parent, [&](const wchar_t* child, DWORD attributes) {
-        if (child == nullptr || !IsPlainFolder(attributes) || !IsAnyTagged(NameOf(child)))
+        if (child == nullptr || !IsPlainFolder(attributes) || !IsAnyTagged(NameOf(child)) ||
+            !OnlySystemMayChangeFolder(child))
             return true;
         const wchar_t* name = NameOf(child);
         const ReleaseState state = ExamineRelease(child, installPath);
@@ -95,6 +130,9 @@ void RemoveLeftovers(const wchar_t* installPath, const wchar_t* parent)
         }
         else if (state != ReleaseState::Foreign)
             LogLine({L"Left alone: ", child, L" (", DescribeReleaseState(state), L")"});
+        else if (HoldsAnything(child))
+            LogLine({L"Kept: ", child, L" holds files but no identity that names ", installPath,
+                     L": it is not removed (it may be somebody's; remove it by hand once you know it is not)."});
         return true;
     });
 }
@@ -106,11 +144,11 @@ bool DescribeInstalled(const wchar_t* installPath)
            DescribeRelease(release) == FailureReason::None;
 }
 
-// The earlier release's own configuration, or an empty one for the
-// stand-in of "no release".
+// The earlier release's own configuration, whole or cut (the user's data
+// is carried from either), or an empty one for the stand-in of "no release".
 SetupConfig EarlierReleaseOf(const Found& found)
 {
-    return found.state.earlierWhole ? found.earlierConfig : SetupConfig();
+    return found.state.earlierStandIn ? SetupConfig() : found.earlierConfig;
 }
 
 }  // namespace
@@ -119,6 +157,8 @@ Recovery DecideRecovery(const Leftovers& found)
 {
     if (found.cannotTell)
         return Recovery::CannotTell;
+    if (found.strandedMark)
+        return Recovery::FinishMoveAside;
     if (found.earlier)
     {
         if (found.installed)
@@ -141,6 +181,14 @@ bool RecoverInstallFolder(const SetupConfig& config, bool uninstalling)
     wchar_t parent[MAX_PATH];
     if (!IsRemovableInstallFolder(dir) || !ParentOf(dir, parent))
         return true;
+    // Before anything there is read: in a Program Files folder that others
+    // may change, what looks like an ended run's folder may be a plant.
+    if (!OnlySystemMayChangeFolder(parent))
+    {
+        LogLine({L"Recovery: nothing is read or removed in ", parent,
+                 L": others than the system may change that folder."});
+        return true;
+    }
 
     Found found = Survey(dir, parent, uninstalling);
     Recovery action = DecideRecovery(found.state);
@@ -170,12 +218,33 @@ bool RecoverInstallFolder(const SetupConfig& config, bool uninstalling)
         break;
     case Recovery::PutEarlierBack:
         LogLine({L"Recovery: an ended run was putting the earlier release back: finishing that."});
-        if (found.state.earlierWhole)
-            ok = (!PathExists(dir) || RemoveEmptyTree(dir)) && MoveFolder(found.earlier, dir) && DescribeInstalled(dir);
-        else
+        if (found.state.earlierStandIn)
         {
             RemoveOutsideEntries(found.earlierConfig);
             ok = DiscardReleaseFolder(found.earlier, outcome.restartNeeded);
+        }
+        else
+        {
+            // A cut release goes back as it was, with the user's data: the
+            // run that follows upgrades it or removes it.
+            ok = (!PathExists(dir) || RemoveEmptyTree(dir)) && MoveFolder(found.earlier, dir) &&
+                 (!found.state.earlierWhole || DescribeInstalled(dir));
+        }
+        break;
+    case Recovery::FinishMoveAside:
+        LogLine({L"Recovery: an ended uninstall left its setup program in ", dir, L": it joins ", found.removal,
+                 L", which goes."});
+        {
+            wchar_t mark[MAX_PATH];
+            wchar_t moved[MAX_PATH];
+            wchar_t uninstall[MAX_PATH];
+            wchar_t target[MAX_PATH];
+            ok = Compose(mark, {dir, L"\\", kLayoutMark}) && Compose(uninstall, {found.removal, L"\\Uninstall"}) &&
+                 Compose(target, {found.removal, L"\\", kLayoutMark}) &&
+                 (CreateDirectoryW(uninstall, nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) &&
+                 FreeNameBeside(target, L"stranded", moved) &&
+                 RetriedWhileInUse([&] { return MoveFileExW(mark, moved, MOVEFILE_WRITE_THROUGH) != FALSE; }) &&
+                 RemoveEmptyTree(dir);
         }
         break;
     case Recovery::ResumeInstall:

@@ -7,11 +7,13 @@
 // release of ours for it (engine/release/release_folder.h):
 //   "~up..." a new release being built; whole once it holds the mark; it
 //            never holds the application's data;
-//   "~ol..." the earlier release moved aside for the swap, with whatever of
-//            the application's data has not yet moved into the new release
-//            (or, without the mark, a stand-in for "no release was
-//            installed");
+//   "~ol..." the earlier release moved aside for the swap, whole or cut,
+//            with whatever of the application's data has not yet moved
+//            into the new release; or, marked as such, an empty stand-in
+//            for "no release was installed";
 //   "~rm..." a folder moved aside for removal.
+// A tagged folder without an identity of ours that holds files is kept, and
+// named in the log: nothing that may be somebody's is removed by guess.
 #pragma once
 
 #include "config/setup_config.h"
@@ -23,7 +25,11 @@ struct Leftovers
     bool folderExists;   // something other than an empty folder is there
     bool wholeStaging;   // a "~up..." folder that holds the mark
     bool earlier;        // a "~ol..." folder
-    bool earlierWhole;   // ... that holds the mark (a release, not the stand-in)
+    bool earlierWhole;   // ... that holds the mark
+    bool earlierStandIn; // ... that is the stand-in for "no release" (else a release, whole or cut)
+    bool strandedMark;   // the install folder holds nothing but our setup program as its mark, beside
+                         // a "~rm..." folder of ours: an uninstall of an earlier release moved the
+                         // identity before the mark, and was ended between the two
     bool partial;        // a cut "~up..." folder (removed in any case)
     bool cannotTell;     // a setup file of the install folder, a "~up" or a "~ol" cannot be read now
     bool uninstalling;   // the run removes the installation: a waiting build is not put in place
@@ -37,6 +43,7 @@ enum class Recovery
     MoveStagingIn,     // the swap was cut between its renames: move the new release in, then finish
     PutEarlierBack,    // the new release is gone: the earlier one (or none) goes back, described
     ResumeInstall,     // a whole new release waits: put it in place as the ended run would have
+    FinishMoveAside,   // the stranded mark joins the folder moved aside for removal
     LeaveAlone,        // the install folder is not ours: touch nothing there
     CannotTell,        // a setup file cannot be read now: change nothing
 };

@@ -203,10 +203,11 @@ bool CarryBelow(const wchar_t* from, const wchar_t* to, size_t fromLength, const
         }
         const wchar_t* relative = child + fromLength + 1;
         // A link is not carried: what it names is not the installation's.
-        // The files of either release's layout are the package's.
+        // The files of the earlier release's layout are its package's; a
+        // file of the user's that the new release's layout names too (a
+        // program name the new release took) is the user's all the same.
         if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
-            (!IsPlainFolder(attributes) &&
-             (IsLayoutFile(relative, fromRelease.APPFileName) || IsLayoutFile(relative, toRelease.APPFileName))))
+            (!IsPlainFolder(attributes) && IsLayoutFile(relative, fromRelease.APPFileName)))
             return true;
         const DWORD targetAttributes = GetFileAttributesW(target);
         if (IsPlainFolder(attributes) && IsPlainFolder(targetAttributes))
@@ -230,6 +231,17 @@ bool CarryBelow(const wchar_t* from, const wchar_t* to, size_t fromLength, const
         {
             complete &= CarryBelow(child, target, fromLength, fromRelease, toRelease, depth + 1);
             RemoveDirectoryW(child);
+            return true;
+        }
+        // A name the new release ships: the release keeps it (it must be
+        // whole), and the user's entry is carried beside it under a name of
+        // its own, which the log gives. Neither is lost, and nothing blocks.
+        wchar_t beside[MAX_PATH];
+        if (!moved && targetAttributes != INVALID_FILE_ATTRIBUTES &&
+            FreeNameBeside(target, fromRelease.Version[0] != L'\0' ? fromRelease.Version : L"earlier", beside) &&
+            RetriedWhileInUse([&] { return MoveFileExW(child, beside, MOVEFILE_WRITE_THROUGH) != FALSE; }))
+        {
+            LogLine({L"Carried beside: ", relative, L" as ", beside, L" (the new release ships that name)"});
             return true;
         }
         wchar_t code[16];

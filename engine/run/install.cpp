@@ -29,12 +29,6 @@ void LogFailure(const wchar_t* what, const SetupOutcome& outcome)
     LogLine({what, reason});
 }
 
-bool HasServiceTool(const wchar_t* dir)
-{
-    wchar_t tool[MAX_PATH];
-    return Compose(tool, {dir, L"\\", kServiceToolName}) && PathExists(tool);
-}
-
 // Compares two versions part by part as numbers ("2.10" is newer than
 // "2.9"); a part that is no number compares as text. Negative, zero or
 // positive, as wcscmp.
@@ -144,6 +138,22 @@ bool CompleteBuild(Swap& swap, const wchar_t* staging, const wchar_t* sourceDir)
     return swap.Refuse(FailureReason::CopyFailed, L"");
 }
 
+// Marks folder (its identity written) as the stand-in for "no release".
+bool MarkStandIn(const wchar_t* folder)
+{
+    wchar_t path[MAX_PATH];
+    if (!Compose(path, {folder, L"\\", kStandInMark}))
+        return false;
+    HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_FLAG_WRITE_THROUGH, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    const char text[] = "Stands in for no release: nothing here is anybody's.\r\n";
+    DWORD written = 0;
+    const bool done = WriteFile(file, text, sizeof(text) - 1, &written, nullptr) && FlushFileBuffers(file);
+    CloseHandle(file);
+    return done;
+}
+
 // The earlier release (or, where none was, a stand-in that names the
 // install folder and holds nothing else) moves aside to "~ol...", so that
 // the next run knows what to undo. An empty folder of the install folder's
@@ -167,7 +177,8 @@ bool MoveEarlierAside(Swap& swap, const wchar_t* staging, const wchar_t* parent)
     DWORD error = ERROR_SUCCESS;
     if (!CreateTaggedFolder(parent, Tag::Earlier, swap.earlier) || !Compose(identity, {swap.earlier, L"\\Uninstall"}) ||
         !CreateDirectoryW(identity, nullptr) || !Compose(identity, {swap.earlier, L"\\", kLayoutIdentity}) ||
-        !Compose(source, {staging, L"\\", kLayoutIdentity}) || !CopyFlushed(source, identity, error))
+        !Compose(source, {staging, L"\\", kLayoutIdentity}) || !CopyFlushed(source, identity, error) ||
+        !MarkStandIn(swap.earlier))
     {
         if (swap.earlier[0] != L'\0')
             RemoveReleaseFolder(swap.earlier, false);

@@ -6,6 +6,7 @@
 #include "config/compose.h"
 #include "engine/filesystem/files.h"
 #include "engine/filesystem/path_links.h"
+#include "engine/release/layout.h"
 #include "engine/release/payload_lists.h"
 
 namespace {
@@ -30,9 +31,11 @@ bool IsOwn(const wchar_t* path, const wchar_t* own)
     return false;
 }
 
-// Deletes folder's entries but own ones, then folder when it is empty; true
-// when something else is left.
-bool DeleteAllBut(const wchar_t* folder, const wchar_t* own, int depth)
+// Deletes folder's entries but own ones and the identity, then folder when
+// it is empty; true when something else is left. The identity stays for the
+// script: a run ended before it leaves a folder that still tells whose it
+// is, which the next run finishes removing.
+bool DeleteAllBut(const wchar_t* folder, const wchar_t* own, const wchar_t* identity, int depth)
 {
     if (depth > 32)
         return true;
@@ -45,10 +48,10 @@ bool DeleteAllBut(const wchar_t* folder, const wchar_t* own, int depth)
         }
         if (IsPlainFolder(attributes))
         {
-            othersLeft |= DeleteAllBut(child, own, depth + 1);
+            othersLeft |= DeleteAllBut(child, own, identity, depth + 1);
             return true;
         }
-        if (IsOwn(child, own))
+        if (IsOwn(child, own) || SamePathText(child, identity))
             return true;
         if (attributes & FILE_ATTRIBUTE_READONLY)
             SetFileAttributesW(child, attributes & ~FILE_ATTRIBUTE_READONLY);
@@ -71,5 +74,8 @@ bool RemovalWaitsForRestart(const wchar_t* aside, const wchar_t* installPath)
     const wchar_t* below = length > 0 && length < MAX_PATH ? PathBelow(program, installPath) : nullptr;
     if (below != nullptr && !Compose(own, {aside, below}))
         return false;   // its own file cannot be told: the hand-over alone decides
-    return DeleteAllBut(aside, own, 0);
+    wchar_t identity[MAX_PATH];
+    if (!Compose(identity, {aside, L"\\", kLayoutIdentity}))
+        return false;
+    return DeleteAllBut(aside, own, identity, 0);
 }

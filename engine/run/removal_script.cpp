@@ -234,30 +234,22 @@ RemovalHandOver HandOverRemoval(const wchar_t* aside, const wchar_t* ownProgram)
 
     // What can go goes now. What is left is either the running program's own
     // file (ownProgram), which the script removes once it has ended, or held
-    // by another program, which only the restart can take.
-    // Its identity goes last: a run ended half-way leaves a folder that
-    // still tells whose it is, for the next run to finish. Once nothing but
-    // this program's own file is left beside it, it goes too: the script
-    // and the restart take the rest.
+    // by another program, which only the restart can take. The identity
+    // stays with the program's own file, for the script: a run ended before
+    // the script starts leaves a folder that still tells whose it is, which
+    // the next run finishes removing.
     bool othersHold = false;
     bool ownLeft = false;
     RemoveReleaseFolder(aside, false);
     if (!PathExists(aside))
         return RemovalHandOver::Removed;
     wchar_t identity[MAX_PATH];
-    if (Compose(identity, {aside, L"\\", kLayoutIdentity}))
-    {
-        bool onlyOwn = true;
-        ForEachFileBelow(aside, [&](const wchar_t* path, const wchar_t*, DWORD) {
-            onlyOwn = _wcsicmp(path, identity) == 0 ||
-                      (ownProgram != nullptr && ownProgram[0] != L'\0' && _wcsicmp(path, ownProgram) == 0);
-            return onlyOwn;
-        });
-        if (onlyOwn)
-            DeleteFileW(identity);
-    }
+    if (!Compose(identity, {aside, L"\\", kLayoutIdentity}))
+        return RemovalHandOver::Failed;
     ForEachFileBelow(aside, [&](const wchar_t* path, const wchar_t*, DWORD) {
         bool own = ownProgram != nullptr && ownProgram[0] != L'\0' && _wcsicmp(path, ownProgram) == 0;
+        if (_wcsicmp(path, identity) == 0)
+            return true;
         ownLeft |= own;
         othersHold |= !own;
         LogLine({own ? L"Left for the script, this program's own: " : L"Held by another program: ", path});

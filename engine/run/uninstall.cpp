@@ -33,7 +33,14 @@ bool RunUninstall(const SetupConfig& config, wchar_t (&aside)[MAX_PATH], SetupOu
                  L"Nothing was removed."});
         return Fail(outcome, FailureReason::FolderInUse, dir);
     }
-    const bool installed = state == ReleaseState::Whole;
+    // A cut install folder (its mark gone: an ended run, a scanner that took
+    // Uninstall\setup.exe away) is still ours, and is removed: "nothing
+    // installed" while its entry and its service stay would be a lie that
+    // deployment tools take for success.
+    const bool installed = IsOurs(state);
+    if (state == ReleaseState::Cut)
+        LogLine({L"The install folder ", dir, L" is a release of ours without its mark (an ended run, or a file "
+                 L"taken away): it is removed as installed."});
     if (!installed)
     {
         // The folder is gone (an uninstall ended after moving it, a folder
@@ -63,8 +70,13 @@ bool RunUninstall(const SetupConfig& config, wchar_t (&aside)[MAX_PATH], SetupOu
     bool complete = true;
     if (g_bIsNT6)
     {
-        // The tool runs as SYSTEM: never from a folder others may change.
-        complete = OnlySystemMayChangeFolder(dir) && StopAndRemoveServiceAndWait(dir);
+        // The tool runs as SYSTEM: never from a folder others may change. A
+        // cut folder without it was cut by an uninstall that had removed the
+        // service before it moved anything.
+        if (state == ReleaseState::Cut && !HasServiceTool(dir))
+            LogLine({L"No service tool in the cut folder: its service went before the folder was cut."});
+        else
+            complete = OnlySystemMayChangeFolder(dir) && StopAndRemoveServiceAndWait(dir);
         LogLine({complete ? L"The service stopped and removed."
                           : L"Not done: the service could not be stopped and removed; the rest goes."});
     }
@@ -75,7 +87,7 @@ bool RunUninstall(const SetupConfig& config, wchar_t (&aside)[MAX_PATH], SetupOu
         // Everything stayed, mark and all: the installation and its entry
         // remain for a later uninstall to finish.
         LogLine({L"Not done: the install folder could not move aside. The installation and its entry stay."});
-        if (g_bIsNT6)
+        if (g_bIsNT6 && HasServiceTool(dir))
             InstallService(dir);
         return Fail(outcome, FailureReason::FolderInUse, dir);
     }

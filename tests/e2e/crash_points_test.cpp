@@ -45,6 +45,7 @@ protected:
     void TearDown() override
     {
         SetEnvironmentVariableW(L"SETUP_END_AFTER_CHANGE", nullptr);
+        SetEnvironmentVariableW(L"SETUP_PIN_OWN_FOLDERS", nullptr);
         Upgrade::TearDown();
     }
 
@@ -267,4 +268,51 @@ TEST_F(CrashPoints, FirstInstallAndUninstall)
     }
     std::cout << "A first install has " << installPoints << " crash points, the silent uninstall "
               << uninstallPoints << "." << std::endl;
+}
+
+// The quiet uninstall as deployment tools and the Programs list start it:
+// "<install>\Uninstall\setup.exe" delpkg quiet, the test variant there,
+// the user's data in the folder. With E2E_PIN_OWN_FOLDERS=1 the variant
+// refuses to rename a folder its own program lies in, as Windows does (Wine
+// would not), so the folder moves entry by entry; else it moves whole.
+// After each ended run the product is whole or on its way out: the next run
+// (the same command while its program is there, else the package's) ends
+// with nothing of the product left, and answers 1605 only when nothing of
+// it was there.
+TEST_F(CrashPoints, UninstallFromItsFolder)
+{
+    const bool pinned = Env(L"E2E_PIN_OWN_FOLDERS") == L"1";
+    SetEnvironmentVariableW(L"SETUP_PIN_OWN_FOLDERS", pinned ? L"1" : nullptr);
+    const std::wstring uninstaller = L"\"" + dir + L"\\Uninstall\\setup.exe\" ";
+    int n = 1;
+    for (;; ++n)
+    {
+        SCOPED_TRACE(testing::Message() << "ended after change " << n << (pinned ? ", pinned" : ", whole"));
+        // Installed with the variant as its Uninstall\setup.exe.
+        ASSERT_EQ(0, Setup(one + L"_crash", L"s"));
+        WriteUsersFile();
+        DeleteFileW(kCrashLog);
+        ShowLogOnFailure show(kCrashLog);
+        SetEnvironmentVariableW(L"SETUP_END_AFTER_CHANGE", std::to_wstring(n).c_str());
+        long code = RunAndWait(uninstaller + Logged(L"delpkg quiet"));
+        SetEnvironmentVariableW(L"SETUP_END_AFTER_CHANGE", nullptr);
+        if (code != static_cast<long>(kEndedAtCrashPoint))
+        {
+            EXPECT_TRUE(code == 0 || code == 3010) << code;
+            ExpectNothingInstalled();
+            break;
+        }
+        const bool productLeft = Exists(dir) || !Leftovers().empty() ||
+                                 RegKeyExists(HKEY_LOCAL_MACHINE, base + L"Uninstall\\QRT50X", KEY_WOW64_64KEY);
+        const bool sameCommand = Exists(dir + L"\\Uninstall\\setup.exe");
+        long finished = sameCommand ? RunAndWait(uninstaller + Logged(L"delpkg quiet"))
+                                    : Setup(one, Logged(L"delpkg quiet"));
+        EXPECT_TRUE(finished == 0 || finished == 3010 || (finished == 1605 && !productLeft))
+            << finished << (sameCommand ? " from the install folder" : " from the package");
+        ExpectNothingInstalled();
+        if (HasFailure() || n > 1000)
+            break;
+    }
+    std::cout << "The quiet uninstall from its folder (" << (pinned ? "entry by entry" : "whole") << ") has "
+              << n - 1 << " crash points." << std::endl;
 }

@@ -26,6 +26,10 @@ enum class Left
     EarlierAndCutBuild,      // no install folder: "~ol" 1.0 and a cut "~up"
     TwoWithEarlier,          // 2.0 in place, "~ol" 1.0 beside it
     OneWithCutBuild,         // 1.0 in place, a cut "~up" beside it
+    CutInstallFolder,        // 1.0 in place without its mark (a scanner took it, a run was ended)
+    CutEarlierOnly,          // no install folder: "~ol" 1.0 without its mark (an install over a cut folder, cut)
+    StrandedMark,            // an earlier release's uninstall cut between its identity and its mark:
+                             // the install folder holds only Uninstall\setup.exe, "~rm" the rest
 };
 
 enum class Meeting
@@ -43,6 +47,9 @@ struct Case
     const char* recovery;    // the log's recovery line, for a run that installs
     const char* onUninstall; // ... and for the uninstall
     bool twoAfterWizard;     // the wizard's recovery leaves 2.0 in place (else 1.0)
+    bool wholeAfterWizard = true;   // ... whole (else cut, as it was, the user's file in it)
+    bool usersFileKept = true;      // an install keeps the user's file (else it went with an uninstall)
+    const char* onWizard = nullptr; // the log's line for the wizard, when not the recovery's ("": none)
 };
 
 const Case kCases[] = {
@@ -58,6 +65,12 @@ const Case kCases[] = {
      "had put its release in place", true},
     {Left::OneWithCutBuild, "1.0 in place and a cut build", "was building a release", "was building a release",
      false},
+    {Left::CutInstallFolder, "1.0 in place without its mark", "Carried: settings.cfg", "is removed as installed", false,
+     false, true, ""},
+    {Left::CutEarlierOnly, "1.0 aside without its mark", "putting the earlier release back", "is removed as installed",
+     false, false},
+    {Left::StrandedMark, "an uninstall cut between identity and mark", "left its setup program",
+     "left its setup program", false, true, false},
 };
 
 class RecoveryStates : public Upgrade
@@ -92,6 +105,20 @@ protected:
             break;
         case Left::OneWithCutBuild:
             BuildRelease(Beside(L"~up0badc0de"), next, false);
+            break;
+        case Left::CutInstallFolder:
+            ASSERT_TRUE(DeleteFileW((dir + L"\\Uninstall\\setup.exe").c_str()));
+            break;
+        case Left::CutEarlierOnly:
+            ASSERT_TRUE(DeleteFileW((dir + L"\\Uninstall\\setup.exe").c_str()));
+            MoveInstalledAside(L"~ol0badc0df");
+            break;
+        case Left::StrandedMark:
+            MoveInstalledAside(L"~rm0badc0de");
+            ASSERT_TRUE(CreateDirectoryW(dir.c_str(), nullptr) &&
+                        CreateDirectoryW((dir + L"\\Uninstall").c_str(), nullptr));
+            ASSERT_TRUE(MoveFileExW(Beside(L"~rm0badc0de\\Uninstall\\setup.exe").c_str(),
+                                    (dir + L"\\Uninstall\\setup.exe").c_str(), 0));
             break;
         }
     }
@@ -170,7 +197,10 @@ TEST_F(RecoveryStates, EveryRunKeepsTheUsersFileAndLeavesOneWholeRelease)
             EXPECT_EQ(0, Meet(run));
             std::string log;
             ReadBytes(kStateLog, log);
-            EXPECT_NE(std::string::npos, log.find(run == Meeting::Uninstall ? c.onUninstall : c.recovery));
+            const char* line = run == Meeting::Uninstall ? c.onUninstall
+                               : run == Meeting::WizardCancelled && c.onWizard != nullptr ? c.onWizard
+                                                                                          : c.recovery;
+            EXPECT_NE(std::string::npos, log.find(line)) << line;
             if (run == Meeting::Uninstall)
             {
                 EXPECT_TRUE(WaitRemovalDone(dir, 60000));
@@ -179,6 +209,19 @@ TEST_F(RecoveryStates, EveryRunKeepsTheUsersFileAndLeavesOneWholeRelease)
                 EXPECT_FALSE(Exists(DesktopLink()));
                 EXPECT_EQ(0u, ServiceState(kServiceName));
             }
+            else if (run == Meeting::WizardCancelled && c.left == Left::StrandedMark)
+            {
+                EXPECT_FALSE(Exists(dir)) << "the removal was not finished";
+            }
+            else if (run == Meeting::WizardCancelled && !c.wholeAfterWizard)
+            {
+                // Nothing was asked of it: the cut release stays as it was,
+                // for the next install or uninstall.
+                EXPECT_TRUE(Exists(dir + L"\\Uninstall\\setup.ini"));
+                std::string bytes;
+                EXPECT_TRUE(ReadBytes(dir + L"\\" + kUsersFile, bytes) && bytes == kUsersBytes)
+                    << "the user's file is gone";
+            }
             else
             {
                 const bool two = run == Meeting::InstallTwo || (run == Meeting::WizardCancelled && c.twoAfterWizard);
@@ -186,8 +229,8 @@ TEST_F(RecoveryStates, EveryRunKeepsTheUsersFileAndLeavesOneWholeRelease)
                 ExpectShortcuts();
                 ExpectService();
                 std::string bytes;
-                EXPECT_TRUE(ReadBytes(dir + L"\\" + kUsersFile, bytes) && bytes == kUsersBytes)
-                    << "the user's file is gone";
+                EXPECT_EQ(c.usersFileKept, ReadBytes(dir + L"\\" + kUsersFile, bytes) && bytes == kUsersBytes)
+                    << "the user's file";
             }
             EXPECT_EQ(std::vector<std::wstring>{}, Leftovers());
             if (HasFailure())
@@ -238,4 +281,82 @@ TEST_F(RecoveryStates, HeldSetupFileEndsTheRunWithNothingChanged)
     std::string bytes;
     EXPECT_TRUE(ReadBytes(dir + L"\\" + kUsersFile, bytes) && bytes == kUsersBytes);
     EXPECT_EQ(std::vector<std::wstring>{}, Leftovers());
+}
+
+// A tagged folder that holds files but no identity of ours (a run of an
+// earlier release ended it so, or other software named it so), or one that
+// others than the system may change (what looks like an ended run's folder
+// may be a plant, to be removed with setup's rights), is nobody's to
+// remove: every run keeps it, and the log names it. Wine keeps what a DACL
+// grants Everyone (see SetFolderDacl).
+TEST_F(RecoveryStates, TaggedFoldersNotProvenOursAreKept)
+{
+    const std::wstring stray = Beside(L"~rm0badc0de");
+    ASSERT_TRUE(CreateDirectoryW(stray.c_str(), nullptr));
+    ASSERT_TRUE(WriteBytes(stray + L"\\" + kUsersFile, kUsersBytes));
+    const std::wstring planted = Beside(L"~rm0badc0df");
+    BuildRelease(planted, package, true);
+    ASSERT_TRUE(WriteBytes(planted + L"\\" + kUsersFile, kUsersBytes));
+    ASSERT_TRUE(SetFolderDacl(planted, L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FA;;;WD)"));
+    DeleteFileW(kStateLog);
+    ShowLogOnFailure show(kStateLog);
+    EXPECT_EQ(0, Setup(package, std::wstring(L"s log=") + kStateLog));
+    EXPECT_EQ(0, Setup(package, std::wstring(L"delpkg quiet log=") + kStateLog));
+    for (const std::wstring& folder : {stray, planted})
+    {
+        std::string bytes;
+        EXPECT_TRUE(ReadBytes(folder + L"\\" + kUsersFile, bytes) && bytes == kUsersBytes) << folder;
+    }
+    std::string log;
+    ReadBytes(kStateLog, log);
+    EXPECT_NE(std::string::npos, log.find("Kept: ")) << log;
+    EXPECT_NE(std::string::npos, log.find("Kept, not read: ")) << log;
+    SetFolderDacl(planted, L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)");
+    RemoveTree(stray);
+    RemoveTree(planted);
+}
+
+// A file of the user's whose name the new release also ships (here 2.0's
+// program takes the name of a file the user made in 1.0's folder): the
+// upgrade keeps both, the release's under the name and the user's beside it
+// under a name the log gives. So does the recovery of an upgrade cut between
+// its swap and its carry: the entry then names 2.0.
+TEST_F(RecoveryStates, NameOfTheUsersFileThatTheNewReleaseShips)
+{
+    const std::wstring renamed = L"C:\\work\\renamed";
+    CreateDirectoryW(L"C:\\work", nullptr);
+    ASSERT_TRUE(CopyTree(next, renamed));
+    ASSERT_TRUE(MoveFileExW((renamed + L"\\Application\\" + kAppExe).c_str(),
+                            (renamed + L"\\Application\\Tolvane.exe").c_str(), 0));
+    ASSERT_TRUE(SetSetting(renamed, L"APPFileName", L"Tolvane.exe"));
+    for (bool cutBeforeCarry : {false, true})
+    {
+        SCOPED_TRACE(cutBeforeCarry ? "cut between the swap and the carry" : "an upgrade");
+        CleanInstallation();
+        DeleteFileW(kStateLog);
+        ShowLogOnFailure show(kStateLog);
+        ASSERT_EQ(0, Setup(package));
+        ASSERT_TRUE(WriteBytes(dir + L"\\Tolvane.exe", kUsersBytes));
+        if (cutBeforeCarry)
+        {
+            MoveInstalledAside(L"~ol0badc0df");
+            BuildRelease(dir, renamed, true);   // its layout by the sample's program name: the program by hand
+            ASSERT_TRUE(CopyFileW((renamed + L"\\Application\\Tolvane.exe").c_str(), (dir + L"\\Tolvane.exe").c_str(),
+                                  FALSE));
+        }
+        EXPECT_EQ(0, Setup(renamed, std::wstring(L"s log=") + kStateLog));
+        EXPECT_TRUE(SameBytes(dir + L"\\Tolvane.exe", renamed + L"\\Application\\Tolvane.exe"));
+        std::string bytes;
+        EXPECT_TRUE(ReadBytes(dir + L"\\Tolvane.exe (1.00.00)", bytes) && bytes == kUsersBytes)
+            << testing::PrintToString(ListFolder(dir));
+        std::wstring version;
+        ReadRegString(HKEY_LOCAL_MACHINE, base + L"Uninstall\\QRT50X", L"DisplayVersion", version, KEY_WOW64_64KEY);
+        EXPECT_EQ(L"2.00.00", version);
+        EXPECT_EQ(std::vector<std::wstring>{}, Leftovers());
+        std::string log;
+        ReadBytes(kStateLog, log);
+        EXPECT_NE(std::string::npos, log.find("Carried beside: Tolvane.exe as ")) << log;
+        if (HasFailure())
+            return;
+    }
 }

@@ -109,3 +109,11 @@ add_wine_test(e2e.crash_points.install.win64.nt6 ARCH 64 VERSION win7 PACKAGE ON
 add_wine_test(e2e.crash_points.rerun.win64.nt5 ARCH 64 VERSION winxp PACKAGE ON
   ENV ${PKG} "E2E_INSTALL_DIR=C:\\Program Files (x86)\\QRT50X" E2E_WOW64=1 E2E_NT6=0
   COMMAND ${E2E} --gtest_filter=CrashPoints.SameReleaseAgain)
+# The quiet uninstall from Uninstall\setup.exe, as Windows runs it: its folder
+# pinned by its running program (entry by entry), and moved whole.
+add_wine_test(e2e.crash_points.uninstall_pinned.win64.nt6 ARCH 64 VERSION win7 PACKAGE ON
+  ENV ${PKG} "E2E_INSTALL_DIR=C:\\Program Files (x86)\\QRT50X" E2E_WOW64=1 E2E_NT6=1 E2E_PIN_OWN_FOLDERS=1
+  COMMAND ${E2E} --gtest_filter=CrashPoints.UninstallFromItsFolder)
+add_wine_test(e2e.crash_points.uninstall_whole.win64.nt5 ARCH 64 VERSION winxp PACKAGE ON
+  ENV ${PKG} "E2E_INSTALL_DIR=C:\\Program Files (x86)\\QRT50X" E2E_WOW64=1 E2E_NT6=0
+  COMMAND ${E2E} --gtest_filter=CrashPoints.UninstallFromItsFolder)

@@ -6,6 +6,11 @@
 // setup.exe has none of this. A call that failed changed nothing and is not
 // counted. The service tool and the application are started by
 // CreateProcessW, which counts too: the service tool changes the service.
+//
+// With SETUP_PIN_OWN_FOLDERS=1 it also refuses, as Windows does, to rename
+// a folder that holds its own running program file (Wine renames it): the
+// uninstall started from Uninstall\setup.exe then takes the path Windows
+// makes it take. A refused call changes nothing and is not counted.
 #include <windows.h>
 
 #include <stdlib.h>
@@ -26,6 +31,26 @@ void Changed()
     }
     if (++count == limit)
         TerminateProcess(GetCurrentProcess(), kEndedAtCrashPoint);
+}
+
+// True when from is a folder above this program's file, which still lies
+// where it was started: Windows pins such a folder while the program runs.
+bool PinnedByThisProgram(LPCWSTR from)
+{
+    wchar_t pin[4] = L"";
+    wchar_t module[MAX_PATH];
+    if (GetEnvironmentVariableW(L"SETUP_PIN_OWN_FOLDERS", pin, 4) != 1 || pin[0] != L'1')
+        return false;
+    const DWORD length = GetModuleFileNameW(nullptr, module, MAX_PATH);
+    const size_t fromLength = lstrlenW(from);
+    if (length == 0 || length >= MAX_PATH || fromLength == 0 || fromLength >= length || module[fromLength] != L'\\' ||
+        GetFileAttributesW(module) == INVALID_FILE_ATTRIBUTES)
+        return false;
+    const wchar_t kept = module[fromLength];
+    module[fromLength] = L'\0';
+    const bool above = lstrcmpiW(module, from) == 0;
+    module[fromLength] = kept;
+    return above;
 }
 
 template <typename Result>
@@ -74,6 +99,11 @@ BOOL WINAPI __wrap_DeleteFileW(LPCWSTR path)
 
 BOOL WINAPI __wrap_MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags)
 {
+    if (from != nullptr && PinnedByThisProgram(from))
+    {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
     BOOL done = __real_MoveFileExW(from, to, flags);
     return Counted(done, done != FALSE);
 }

@@ -173,20 +173,16 @@ int InstanceGuard::HeldCount() const
     return (m_held[0] != nullptr ? 1 : 0) + (m_held[1] != nullptr ? 1 : 0);
 }
 
-void ReportAlreadyRunning(const wchar_t* logFile, const wchar_t* keepOutOf)
+const wchar_t kAlreadyRunningText[] =
+    L"Another setup of " SETUP_PRODUCT_NAME L" is running (an administrator's or the system's process holds its "
+    L"guard): this run changed nothing and ends with 1618. Run it again once the other has ended.";
+
+void ReportAlreadyRunningToEventLog()
 {
-    const wchar_t text[] = L"Another setup of " SETUP_PRODUCT_NAME
-                           L" is running (an administrator's or the system's process holds its guard): this run "
-                           L"changed nothing and ends with 1618. Run it again once the other has ended.";
     HANDLE source = RegisterEventSourceW(nullptr, L"" SETUP_PRODUCT_NAME " Setup");
-    if (source != nullptr)
-    {
-        const wchar_t* strings[] = {text};
-        ReportEventW(source, EVENTLOG_WARNING_TYPE, 0, 1618, nullptr, 1, 0, strings, nullptr);
-        DeregisterEventSource(source);
-    }
-    // The running setup writes its own log the whole time: a file somebody
-    // writes to now is not this run's to add to.
-    if (logFile != nullptr && logFile[0] != L'\0' && OpenSetupLog(logFile, keepOutOf, LogSharing::Alone))
-        LogLine({text});
+    if (source == nullptr)
+        return;
+    const wchar_t* strings[] = {kAlreadyRunningText};
+    ReportEventW(source, EVENTLOG_WARNING_TYPE, 0, 1618, nullptr, 1, 0, strings, nullptr);
+    DeregisterEventSource(source);
 }

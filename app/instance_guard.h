@@ -78,8 +78,9 @@ private:
 // Objects\Strandvue"); false when the platform does not say.
 bool ResolvedObjectName(HANDLE handle, wchar_t (&name)[MAX_PATH]);
 
-// Says why a run ends with 1618 where an administrator can read it without
-// the running setup's log: the Application event log, and logFile (the run's
-// own "log=", may be empty) unless another process writes to it now (the
-// running setup's own log). The line names the guard held.
-void ReportAlreadyRunning(const wchar_t* logFile, const wchar_t* keepOutOf);
+// Why a run ends with 1618, in the log's words.
+extern const wchar_t kAlreadyRunningText[];
+
+// Says it where an administrator reads it whatever the run's own log: the
+// Application event log.
+void ReportAlreadyRunningToEventLog();

@@ -13,6 +13,7 @@
 #include "engine/run/install.h"
 #include "engine/run/notices.h"
 #include "engine/release/recovery.h"
+#include "engine/release/tagged_names.h"
 #include "engine/run/removal_script.h"
 #include "engine/run/setup_log.h"
 #include "res/english_texts.h"
@@ -263,9 +264,17 @@ inline bool CSetupApp::TakesInstanceGuard(const CSetupCommandLineInfo& info)
     if (m_guardOutcome != GuardOutcome::Running)
         return true;
     // A second instance changes nothing and says why, in the event log and
-    // in its own log, never in the running setup's (the same file, maybe).
-    const bool ownLog = info.m_bLog && MayOpenLog(info.m_szLogFile, info.m_bElevated != 0);
-    ReportAlreadyRunning(ownLog ? info.m_szLogFile : nullptr, m_config.InstallPath);
+    // in its own log, never in the running setup's: a file another process
+    // writes to now (the running setup's log, maybe this very file) is not
+    // this run's to add to.
+    ReportAlreadyRunningToEventLog();
+    if (info.m_bLog && MayOpenLog(info.m_szLogFile, info.m_bElevated != 0) &&
+        OpenSetupLog(info.m_szLogFile, m_config.InstallPath, LogSharing::Alone))
+    {
+        LogStartUp();
+        LogLine({L"Run mode: ", RunModeName(m_mode)});
+        LogLine({kAlreadyRunningText});
+    }
     m_nExitCode = kExitAlreadyRunning;
     return false;
 }
@@ -289,6 +298,8 @@ inline bool CSetupApp::OpensLog(const CSetupCommandLineInfo& info)
     }
     LogStartUp();
     LogLine({L"Run mode: ", RunModeName(m_mode)});
+    if (IsSetupLogNew())
+        ExplainTaggedFolders();
     LogGuard();
     return true;
 }

@@ -7,9 +7,9 @@
 bool DeleteAtRestart(const wchar_t* path, AtRestart kind)
 {
     bool scheduled = MoveFileExW(path, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != FALSE;
-    const wchar_t* said = !scheduled ? L"Could not schedule for the restart: "
-                          : kind == AtRestart::Backstop ? L"Backstop at the next restart (nothing pending): "
-                                                        : L"Deleted at the next restart: ";
-    LogLine({said, path});
+    // A backstop is said once, by whoever leaves it (for its whole folder):
+    // a line for each of its paths would read as changes left to the restart.
+    if (!scheduled || kind != AtRestart::Backstop)
+        LogLine({scheduled ? L"Deleted at the next restart: " : L"Could not schedule for the restart: ", path});
     return scheduled;
 }

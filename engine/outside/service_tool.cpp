@@ -6,6 +6,7 @@
 #include "engine/filesystem/files.h"
 #include "engine/run/notices.h"
 #include "engine/release/ownership.h"
+#include "engine/filesystem/path_links.h"
 #include "engine/outside/process.h"
 #include "engine/run/setup_log.h"
 
@@ -64,4 +65,60 @@ bool HasServiceTool(const wchar_t* installDir)
 {
     wchar_t tool[MAX_PATH];
     return Compose(tool, {installDir, L"\\", kServiceToolName}) && PathExists(tool);
+}
+
+namespace {
+
+// The program of a service's command line: its first argument, quoted or not.
+bool ProgramOfCommand(const wchar_t* command, wchar_t (&program)[MAX_PATH])
+{
+    const wchar_t* start = command[0] == L'"' ? command + 1 : command;
+    const wchar_t* end = command[0] == L'"' ? wcschr(start, L'"') : wcschr(start, L' ');
+    const size_t length = end != nullptr ? static_cast<size_t>(end - start) : wcslen(start);
+    if (length == 0 || length >= MAX_PATH)
+        return false;
+    wcsncpy(program, start, length);
+    program[length] = L'\0';
+    return true;
+}
+
+}  // namespace
+
+bool HasServiceIn(const wchar_t* installDir)
+{
+    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ENUMERATE_SERVICE);
+    if (manager == nullptr)
+        return false;
+    DWORD needed = 0, count = 0, resume = 0;
+    EnumServicesStatusExW(manager, SC_ENUM_PROCESS_INFO, SERVICE_WIN32, SERVICE_STATE_ALL, nullptr, 0, &needed, &count,
+                          &resume, nullptr);
+    BYTE* list = needed != 0 ? static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), 0, needed)) : nullptr;
+    bool found = false;
+    resume = 0;
+    if (list != nullptr && EnumServicesStatusExW(manager, SC_ENUM_PROCESS_INFO, SERVICE_WIN32, SERVICE_STATE_ALL, list,
+                                                 needed, &needed, &count, &resume, nullptr))
+    {
+        const auto* services = reinterpret_cast<const ENUM_SERVICE_STATUS_PROCESSW*>(list);
+        for (DWORD i = 0; i < count && !found; ++i)
+        {
+            SC_HANDLE service = OpenServiceW(manager, services[i].lpServiceName, SERVICE_QUERY_CONFIG);
+            DWORD size = 0;
+            QueryServiceConfigW(service, nullptr, 0, &size);
+            auto* config = service != nullptr && size != 0
+                               ? static_cast<QUERY_SERVICE_CONFIGW*>(HeapAlloc(GetProcessHeap(), 0, size))
+                               : nullptr;
+            wchar_t program[MAX_PATH];
+            found = config != nullptr && QueryServiceConfigW(service, config, size, &size) &&
+                    config->lpBinaryPathName != nullptr && ProgramOfCommand(config->lpBinaryPathName, program) &&
+                    LiesIn(program, installDir);
+            if (config != nullptr)
+                HeapFree(GetProcessHeap(), 0, config);
+            if (service != nullptr)
+                CloseServiceHandle(service);
+        }
+    }
+    if (list != nullptr)
+        HeapFree(GetProcessHeap(), 0, list);
+    CloseServiceHandle(manager);
+    return found;
 }

@@ -17,3 +17,8 @@ bool InstallService(const wchar_t* installDir);
 
 // True when installDir holds the tool.
 bool HasServiceTool(const wchar_t* installDir);
+
+// True when a service of the platform has its program in installDir or
+// below it: the installation's service, whatever the tool named it. False
+// when there is none, or when the service manager cannot tell.
+bool HasServiceIn(const wchar_t* installDir);

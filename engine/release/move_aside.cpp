@@ -29,7 +29,10 @@ bool MoveInstallFolderAside(const wchar_t* installPath, wchar_t (&aside)[MAX_PAT
         return false;
     LeaveFolder(installPath);
     if (MoveToTaggedName(installPath, Tag::Removal, aside))
+    {
+        LogLine({L"Moved aside for removal: ", installPath, L" to ", aside, L" (the whole folder)"});
         return true;
+    }
     // The folder cannot move as a whole (a program runs from it, a file in
     // it is open): its entries move one by one. The aside folder tells whose
     // it is (a copy of the identity) before the first entry moves, and the
@@ -68,7 +71,11 @@ bool MoveInstallFolderAside(const wchar_t* installPath, wchar_t (&aside)[MAX_PAT
         // for good would be an answer of "removed" with the folder there.
         moved = RetriedFor(100, [&] { return RemoveDirectoryW(installPath) || !PathExists(installPath); });
         if (moved)
+        {
+            LogLine({L"Moved aside for removal: ", installPath, L" to ", aside,
+                     L" (entry by entry: the folder itself could not be renamed)"});
             return true;
+        }
     }
     // Back, the identity first, so that the installation is whole again
     // before the rest returns. Nothing is deleted but the identity's copy:

@@ -110,10 +110,6 @@ bool StageRelease(const wchar_t* sourceDir, const SetupConfig& config, wchar_t (
         LogLine({L"Could not make a folder for the new release in ", parent});
         return false;
     }
-    LogLine({L"Setup works in folders beside the install folder, each named for its part and eight random hex "
-             L"digits: ~up is the new release being built, ~ol the earlier release (on a first install an empty "
-             L"stand-in for it) kept until the new one is in place, ~rm a folder being removed. A run that ends "
-             L"before its end leaves them to the next run, which finishes or undoes its work."});
     LogLine({L"Building the new release in ", staging});
     bool complete = true;
     unsigned long skipped = 0;
@@ -318,7 +314,9 @@ bool RemoveReleaseFolder(const wchar_t* folder, bool schedule, bool* scheduled)
 bool DiscardReleaseFolder(const wchar_t* folder, bool& restartNeeded, const wchar_t* formerFolder, FILETIME movedAt)
 {
     wchar_t removal[MAX_PATH];
-    const wchar_t* named = MoveToTaggedName(folder, Tag::Removal, removal) ? removal : folder;
+    const wchar_t* name = wcsrchr(folder, L'\\');
+    const bool alreadyNamed = name != nullptr && IsTagged(name + 1, Tag::Removal);
+    const wchar_t* named = !alreadyNamed && MoveToTaggedName(folder, Tag::Removal, removal) ? removal : folder;
     if (named == removal)
         LogLine({L"Renamed for removal: ", folder, L" to ", removal});
     // A program of it that was just stopped (the service) may take a moment

@@ -7,6 +7,7 @@
 #include "config/compose.h"
 #include "engine/filesystem/files.h"
 #include "config/setup_config.h"
+#include "engine/run/setup_log.h"
 
 namespace {
 
@@ -98,4 +99,12 @@ bool MoveToTaggedName(const wchar_t* from, Tag tag, wchar_t (&out)[MAX_PATH])
     return WithFreshName(parent, tag, out, [&](const wchar_t* candidate) {
         return MoveFileExW(from, candidate, MOVEFILE_WRITE_THROUGH) != FALSE;
     });
+}
+
+void ExplainTaggedFolders()
+{
+    LogLine({L"Setup works in folders beside the install folder, each named for its part and eight random hex "
+             L"digits: ~up is the new release being built, ~ol the earlier release (on a first install an empty "
+             L"stand-in for it) kept until the new one is in place, ~rm a folder being removed. A run that ends "
+             L"before its end leaves them to the next run, which finishes or undoes its work."});
 }

@@ -36,3 +36,7 @@ bool CreateTaggedFolder(const wchar_t* parent, Tag tag, wchar_t (&out)[MAX_PATH]
 // Renames the folder from to a new name of that tag beside it. False, out
 // empty, when it could not move (GetLastError tells why).
 bool MoveToTaggedName(const wchar_t* from, Tag tag, wchar_t (&out)[MAX_PATH]);
+
+// Says in the log what the tagged folders are (once per log file: the
+// caller asks when the log is new).
+void ExplainTaggedFolders();

@@ -243,7 +243,8 @@ bool SwapReleases(Swap& swap, const wchar_t* staging)
 void PutEarlierBack(Swap& swap)
 {
     const wchar_t* dir = swap.config.InstallPath;
-    LogLine({L"Putting the earlier release back."});
+    LogLine({swap.hadEarlier ? L"Putting the earlier release back."
+                             : L"Taking the new release out again (no release was installed before)."});
     if (g_bIsNT6 && HasServiceTool(dir))
         StopAndRemoveServiceAndWait(dir);
     if (swap.hadEarlier && !CarryApplicationData(dir, swap.earlier, swap.config, swap.earlierConfig))

@@ -10,6 +10,7 @@
 namespace {
 
 HANDLE g_log = INVALID_HANDLE_VALUE;
+bool g_logNew = false;   // the open log was a new or empty file
 wchar_t g_logPath[MAX_PATH];   // the open log's full path
 
 bool WriteAll(HANDLE file, const char* bytes, DWORD size)
@@ -109,6 +110,7 @@ bool OpenSetupLog(const wchar_t* path, const wchar_t* keepOutOf, LogSharing shar
         return false;
     }
     g_log = file;
+    g_logNew = size.QuadPart == 0;
     Compose(g_logPath, {fullPath});
     return true;
 }
@@ -144,6 +146,11 @@ wchar_t* PutDigits(wchar_t* out, unsigned long number, int width)
 bool IsSetupLogOpen()
 {
     return g_log != INVALID_HANDLE_VALUE;
+}
+
+bool IsSetupLogNew()
+{
+    return g_log != INVALID_HANDLE_VALUE && g_logNew;
 }
 
 void LogLine(std::initializer_list<const wchar_t*> parts)

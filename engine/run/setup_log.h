@@ -24,6 +24,9 @@ bool OpenSetupLog(const wchar_t* path, const wchar_t* keepOutOf = nullptr,
                   LogSharing sharing = LogSharing::WithOtherWriters);
 void CloseSetupLog();
 bool IsSetupLogOpen();
+// True when the open log was a new (or empty) file: what is said once per
+// log file is said in it now.
+bool IsSetupLogNew();
 
 // Writes one line made of parts (a null part counts as empty).
 void LogLine(std::initializer_list<const wchar_t*> parts);

@@ -70,13 +70,18 @@ bool RunUninstall(const SetupConfig& config, wchar_t (&aside)[MAX_PATH], SetupOu
     bool complete = true;
     if (g_bIsNT6)
     {
-        // The tool runs as SYSTEM: never from a folder others may change. A
-        // cut folder without it was cut by an uninstall that had removed the
-        // service before it moved anything.
-        if (state == ReleaseState::Cut && !HasServiceTool(dir))
-            LogLine({L"No service tool in the cut folder: its service went before the folder was cut."});
-        else
+        // The tool runs as SYSTEM: never from a folder others may change.
+        // Without it (an ended uninstall moved it, after it had removed the
+        // service) what counts is whether a service still runs from here.
+        if (HasServiceTool(dir))
             complete = OnlySystemMayChangeFolder(dir) && StopAndRemoveServiceAndWait(dir);
+        else
+        {
+            complete = !HasServiceIn(dir);
+            LogLine({L"No service tool in ", dir, complete ? L", and no service has its program there: nothing to stop."
+                                                           : L", but a service has its program there: it cannot be "
+                                                             L"stopped and removed without the tool."});
+        }
         LogLine({complete ? L"The service stopped and removed."
                           : L"Not done: the service could not be stopped and removed; the rest goes."});
     }

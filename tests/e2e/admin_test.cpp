@@ -116,17 +116,19 @@ TEST_F(AdminLog, SilentRunsAppendWhatTheyDidAndWhy)
              mutex = HoldGuardAsSetup(kInstanceMutex);
              return package;
          },
-         L"s", 1618, {}},   // the running setup's log: not a line of the second one
+         // Nobody writes to the log now: the second setup says there why it did nothing.
+         L"s", 1618, {"Run mode: silent install", "Another setup of Strandvue is running", "Exit code: 1618"}},
         {"the silent uninstall",
          [&] {
              EXPECT_EQ(0, Setup(package));
              return dir + L"\\Uninstall";
          },
          L"delpkg quiet", 0,
-         {"Run mode: silent uninstall", "The removal script removes what is left of ",
-          "Backstop at the next restart (nothing pending): ", "Exit code: 0"},
-         // Complete: nothing waits for a restart, and the log says none does.
-         {"Deleted at the next restart"}},
+         {"Run mode: silent uninstall", "Moved aside for removal: " + dirText + " to ",
+          "The removal script removes what is left of ", "a backstop: nothing waits for a restart", "Exit code: 0"},
+         // Complete: nothing waits for a restart, and the log says none does,
+         // once.
+         {"Deleted at the next restart", "Backstop at the next restart"}},
     };
 
     size_t offset = 0;
@@ -147,11 +149,6 @@ TEST_F(AdminLog, SilentRunsAppendWhatTheyDidAndWhy)
         EXPECT_TRUE(WaitRemovalDone(dir, 120000)) << testing::PrintToString(RemovalLeftovers(dir));
         std::string bytes;
         ASSERT_TRUE(ReadBytes(log, bytes));
-        if (c.lines.empty())
-        {
-            EXPECT_EQ(offset, bytes.size()) << "the second setup wrote to the first one's log";
-            continue;
-        }
         ASSERT_GE(bytes.size(), 3u);
         EXPECT_EQ("\xEF\xBB\xBF", bytes.substr(0, 3));
         EXPECT_EQ(std::string::npos, bytes.find("\xEF\xBB\xBF", 3)) << "one byte-order mark, at the start";

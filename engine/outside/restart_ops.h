@@ -13,5 +13,7 @@ enum class AtRestart
 };
 
 // Schedules path (a file, or a folder emptied by the scheduled deletions
-// before it) for deletion at the next restart. False when the system refused.
+// before it) for deletion at the next restart. False when the system refused,
+// and when others than the system may change path's folder: nothing is left
+// to the restart below such a folder (the path is then logged as left).
 bool DeleteAtRestart(const wchar_t* path, AtRestart kind = AtRestart::Deletion);

@@ -270,6 +270,37 @@ TEST_F(SilentUninstall, HeldFileWaitsForTheRestartAwayFromTheReinstall)
     ExpectReinstallKept();
 }
 
+// Below a folder that others may change (the application's data, which an
+// administrator opened to its users), nothing is left to the restart: the
+// restart deletes by path with the system's rights, and a link swapped in
+// meanwhile would take the deletion anywhere. A held file there stays, and
+// the uninstall says it did not finish (1603). Wine keeps what a DACL grants
+// Everyone (see SetFolderDacl).
+TEST_F(SilentUninstall, NothingWaitsForTheRestartBelowAFolderOthersMayChange)
+{
+    ClearPendingDeletions();
+    ASSERT_EQ(0, Setup(package));
+    ASSERT_TRUE(CreateDirectoryW((dir + L"\\Data").c_str(), nullptr));
+    ASSERT_TRUE(WriteBytes(dir + L"\\Data\\array.db", "the application's data"));
+    ASSERT_TRUE(SetFolderDacl(dir + L"\\Data", L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FA;;;WD)"));
+    HANDLE held = CreateFileW((dir + L"\\Data\\array.db").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+
+    ExpectWindowless(QuietCommand(), 1603);
+    const auto leftovers = RemovalLeftovers(dir);
+    ASSERT_EQ(1u, leftovers.size()) << testing::PrintToString(leftovers);
+    for (const std::wstring& path : PendingDeletions())
+    {
+        EXPECT_EQ(std::wstring::npos, path.find(L"\\Data\\")) << path << " waits for the restart";
+    }
+    EXPECT_TRUE(Exists(leftovers[0] + L"\\Data\\array.db"));
+    CloseHandle(held);
+    SetFolderDacl(leftovers[0] + L"\\Data", L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)");
+    RemoveTree(leftovers[0]);
+    ClearPendingDeletions();
+}
+
 // The service tool's runs are waited for and their answers read: a tool
 // that fails makes the uninstall fail, though everything else is removed.
 TEST_F(SilentUninstall, FailingServiceToolIsAFailure)

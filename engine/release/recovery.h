@@ -26,13 +26,13 @@ struct Leftovers
     bool wholeStaging;   // a "~up..." folder that holds the mark
     bool earlier;        // a "~ol..." folder
     bool earlierWhole;   // ... that holds the mark
-    bool earlierStandIn; // ... that is the stand-in for "no release" (else a release, whole or cut)
-    bool strandedMark;   // the install folder holds nothing but our setup program as its mark, beside
-                         // a "~rm..." folder of ours: an uninstall of an earlier release moved the
-                         // identity before the mark, and was ended between the two
     bool partial;        // a cut "~up..." folder (removed in any case)
     bool cannotTell;     // a setup file of the install folder, a "~up" or a "~ol" cannot be read now
     bool uninstalling;   // the run removes the installation: a waiting build is not put in place
+    bool earlierStandIn; // the "~ol..." folder is the stand-in for "no release" (else a release, whole or cut)
+    bool strandedMark;   // the install folder holds nothing but our setup program as its mark, beside
+                         // a "~rm..." folder of ours: an uninstall of an earlier release moved the
+                         // identity before the mark, and was ended between the two
 };
 
 enum class Recovery

@@ -5,6 +5,7 @@
 #include "engine/filesystem/files.h"
 #include "engine/release/ownership.h"
 #include "engine/filesystem/path_links.h"
+#include "engine/filesystem/tree.h"
 #include "engine/outside/process.h"
 #include "engine/outside/registration.h"
 #include "engine/release/release_folder.h"
@@ -43,15 +44,23 @@ bool RunUninstall(const SetupConfig& config, wchar_t (&aside)[MAX_PATH], SetupOu
                  L"taken away): it is removed as installed."});
     if (!installed)
     {
-        // The folder is gone (an uninstall ended after moving it, a folder
-        // deleted by hand) but its entry is not: the entry, the Run value and
-        // the shortcuts go, so that nothing names a program that is not there.
-        if (PathExists(dir) || !IsRegistered(config))
+        // The folder is gone or empty (an uninstall ended after moving its
+        // last entry, a folder deleted by hand) but its entry is not: the
+        // empty folder, the entry, the Run value and the shortcuts go, so
+        // that nothing names a program that is not there.
+        const bool noRelease = state == ReleaseState::Absent || state == ReleaseState::Empty;
+        if (!noRelease || !IsRegistered(config))
         {
             LogLine({L"Nothing to remove: no installation of this product in ", dir, L"."});
             return Fail(outcome, FailureReason::NothingInstalled, dir);
         }
-        LogLine({L"No install folder, but its Programs-list entry: removing the entry and the shortcuts."});
+        LogLine({state == ReleaseState::Empty ? L"An empty install folder, but its Programs-list entry: removing the "
+                                                L"folder, the entry and the shortcuts."
+                                              : L"No install folder, but its Programs-list entry: removing the entry "
+                                                L"and the shortcuts."});
+        LeaveFolder(dir);
+        if (state == ReleaseState::Empty && !RemoveEmptyTree(dir))
+            return Fail(outcome, FailureReason::FolderInUse, dir);
         RemoveOutsideEntries(config);
         return true;
     }

@@ -9,7 +9,8 @@ namespace {
 struct Case
 {
     const char* left;   // what an ended run left, in words
-    // installed, folderExists, wholeStaging, earlier, earlierWhole, partial, cannotTell, uninstalling
+    // installed, folderExists, wholeStaging, earlier, earlierWhole, partial, cannotTell, uninstalling,
+    // earlierStandIn, strandedMark
     Leftovers found;
     Recovery expected;
 };
@@ -44,6 +45,16 @@ const Case kCases[] = {
      Recovery::Nothing},
     {"cut between the swap's renames, met by an uninstall", {false, false, true, true, true, false, false, true},
      Recovery::MoveStagingIn},
+    {"a cut earlier release aside (an install over a cut folder, cut)",
+     {false, false, false, true, false, false, false, false, false}, Recovery::PutEarlierBack},
+    {"the stand-in aside, the new release in place", {true, true, false, true, false, false, false, false, true},
+     Recovery::FinishSwap},
+    {"an earlier release's uninstall cut between identity and mark",
+     {false, true, false, false, false, false, false, true, false, true}, Recovery::FinishMoveAside},
+    {"the same, met by an install", {false, true, false, false, false, false, false, false, false, true},
+     Recovery::FinishMoveAside},
+    {"the same with a setup file held open", {false, true, false, false, false, false, true, false, false, true},
+     Recovery::CannotTell},
 };
 
 }  // namespace

@@ -285,7 +285,9 @@ TEST_F(SafeStart, StartedProgramsWorkInTheInstallFolder)
 // (setup.exe.manifest, whose activation context would take its <file>
 // entries from setup's folder) and a setup.exe.local folder (the DLL
 // redirection that serves libraries from it first). Each planted with the
-// libraries it names, alone and together: setup loads none of them.
+// libraries it names, alone and together: setup loads none of them, and
+// ends before it loads any library at all (1603, nothing changed), since
+// Windows applies both to a program without a manifest of its own.
 TEST_F(SafeStart, PlantedLoaderFilesChangeNothing)
 {
     std::string manifest =
@@ -322,10 +324,18 @@ TEST_F(SafeStart, PlantedLoaderFilesChangeNothing)
             ASSERT_TRUE(CreateDirectoryW((copy + L"\\setup.exe.local").c_str(), nullptr));
             Plant(copy + L"\\setup.exe.local", L"setup.exe");
         }
+        const auto before = DriveC({L"C:\\traces"});
         HANDLE setup = Start(L"\"" + copy + L"\\setup.exe\" s", copy);
         ASSERT_NE(nullptr, setup);
-        EXPECT_EQ(0, ExitCodeAfter(setup));
+        EXPECT_EQ(1603, ExitCodeAfter(setup));
         EXPECT_EQ(std::vector<std::wstring>{}, Traces());
-        ExpectInstalled(copy);
+        EXPECT_EQ(std::vector<std::wstring>{}, SnapshotChanges(before, DriveC({L"C:\\traces"})));
     }
+    // Without them the same package installs.
+    RemoveTree(L"C:\\work");
+    const std::wstring copy = CopyOfPackage(true);
+    HANDLE setup = Start(L"\"" + copy + L"\\setup.exe\" s", copy);
+    ASSERT_NE(nullptr, setup);
+    EXPECT_EQ(0, ExitCodeAfter(setup));
+    ExpectInstalled(copy);
 }

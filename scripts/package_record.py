@@ -16,8 +16,10 @@ is blanks. The slot is the build's text (res/CMakeLists.txt), found once
 and only once in the program; a setup.exe whose slot is filled already is
 refused: each release writes its record into the built program.
 """
+import array
 import hashlib
 import os
+import struct
 import sys
 
 HEADER = b"setup package record 1\n"
@@ -80,6 +82,21 @@ def slot_of(program):
     fail("setup.exe has not one slot for the record (a setup.exe of this project, as the build makes it?)")
 
 
+def pe_checksum(program):
+    """The PE checksum of program (the linker writes one; Windows' own
+    ImageHlp computes it so): the one's complement sum of its 16-bit words,
+    the checksum field taken as zero, plus the file's length."""
+    field = struct.unpack_from("<I", program, 0x3C)[0] + 24 + 64
+    data = bytearray(program)
+    data[field:field + 4] = b"\0\0\0\0"
+    if len(data) % 2:
+        data += b"\0"
+    total = sum(array.array("H", bytes(data)))
+    while total >> 16:
+        total = (total & 0xFFFF) + (total >> 16)
+    return field, (total + len(program)) & 0xFFFFFFFF
+
+
 def main():
     if len(sys.argv) != 3 or sys.argv[1] not in ("write", "read", "check"):
         print(__doc__, file=sys.stderr)
@@ -95,9 +112,14 @@ def main():
         if len(record) >= SLOT_SIZE:
             fail(f"the record of {len(package_files(package))} files does not fit the slot of {SLOT_SIZE} bytes")
         record += b" " * (SLOT_SIZE - len(record))
+        program = program[:at] + record + program[at + SLOT_SIZE:]
+        # The checksum the linker wrote stays true of the file.
+        field, checksum = pe_checksum(program)
         with open(setup, "r+b") as out:
             out.seek(at)
             out.write(record)
+            out.seek(field)
+            out.write(struct.pack("<I", checksum))
         return
     if not filled:
         fail("setup.exe carries no record")

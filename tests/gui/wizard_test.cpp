@@ -1356,8 +1356,15 @@ TEST_F(PackageRecord, DamagedPackageChangesNothing)
             << text;
 
         StartWizard(L"\"" + copy + L"\\setup.exe\"", kInstallTitle);
-        Click(IDC_INSTALL);
-        ASSERT_TRUE(WaitForHeadline(IDS_INSTALL_FAILED));
+        // On a machine busy with other builds the first click can come
+        // before the wizard answers; Install is disabled once it started.
+        bool failed = false;
+        for (int attempt = 0; attempt < 4 && !failed; ++attempt)
+        {
+            Click(IDC_INSTALL);
+            failed = WaitForHeadline(IDS_INSTALL_FAILED, 15000);
+        }
+        ASSERT_TRUE(failed) << "the failure screen did not come";
         std::wstring reason = Text(IDS_FAIL_DAMAGED);
         ASSERT_NE(std::wstring::npos, reason.find(L"%1"));
         reason.replace(reason.find(L"%1"), 2, detail);

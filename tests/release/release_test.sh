@@ -389,10 +389,12 @@ release_name=-x run_case release-folder-dash "begins with -" --payload "$payload
 release_name=con run_case release-folder-device '"con" is a device name' --payload "$payload" --ini "$work/plain.ini"
 
 # ---- time stamps: none to be had, or one that does not verify, and the
-# release is refused; no time stamp without a signature
-run_case unreachable-time-stamps "did not time-stamp setup.exe" --payload "$payload" --ini "$work/plain.ini" \
+# release is refused; no time stamp without a signature. The language
+# libraries are signed first (setup.exe last, once it carries the record of
+# the signed files): the first of them is named.
+run_case unreachable-time-stamps "did not time-stamp setupENU.dll" --payload "$payload" --ini "$work/plain.ini" \
   --cert "$work/cert.p12" --password-file "$work/password.txt" --timestamp http://127.0.0.1:9/
-run_case untrusted-time-stamps "the time stamp of setup.exe does not verify" --payload "$payload" \
+run_case untrusted-time-stamps "the time stamp of setupENU.dll does not verify" --payload "$payload" \
   --ini "$work/plain.ini" --cert "$work/cert.p12" --password-file "$work/password.txt" --timestamp "$time_stamps"
 run_case time-stamp-unsigned "need --cert" --payload "$payload" --ini "$work/plain.ini" --timestamp "$time_stamps"
 run_case time-stamp-not-a-url "not \"-t\"" --payload "$payload" --ini "$work/plain.ini" \

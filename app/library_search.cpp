@@ -77,6 +77,22 @@ FARPROC WINAPI OnDelayLoadNotice(unsigned notice, PDelayLoadInfo info)
 
 }  // namespace
 
+bool LoaderFilesBeside()
+{
+    wchar_t program[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(nullptr, program, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return false;   // start-up refuses a path it cannot tell anyway
+    for (const wchar_t* suffix : {L".manifest", L".local"})
+    {
+        wchar_t path[MAX_PATH];
+        // A name that does not fit cannot be a file beside the program.
+        if (Compose(path, {program, suffix}) && GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES)
+            return true;
+    }
+    return false;
+}
+
 // The delay-load helper of the C runtime calls this before each load.
 PfnDliHook __pfnDliNotifyHook2 = OnDelayLoadNotice;
 

@@ -17,6 +17,16 @@
 // already in the process. Returns true when SetDefaultDllDirectories took.
 bool RestrictLibrarySearch();
 
+// True when a file that the platform's loader reads for this program lies
+// beside it: "<program>.manifest" (an external manifest, which Windows
+// applies to a program without one of its own, redirecting the libraries
+// it names to the program's folder) or "<program>.local" (a file or folder:
+// DLL redirection, which serves libraries from the program's folder first,
+// full paths included, where the platform enables it). Such a program is
+// not the program that was built: start-up ends at once, before any library
+// is loaded after the two bound at load time. Reads the file system only.
+bool LoaderFilesBeside();
+
 // Loads a library from the system folder by its full path, never by search:
 // name is a plain file name ("comctl32.dll"). Its own imports are searched
 // in the system folder too. Null when the name is not a plain name, the path

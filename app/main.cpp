@@ -17,6 +17,10 @@ extern "C" int WinMainCRTStartup();
 // constructor runs.
 extern "C" int SetupEntry()
 {
+    // Exit code 1603: not done, nothing changed; no window, no log (both
+    // would load libraries that such a file could redirect).
+    if (LoaderFilesBeside())
+        ExitProcess(kExitInstallFailure);
     RestrictLibrarySearch();
     return WinMainCRTStartup();
 }

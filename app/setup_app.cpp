@@ -12,6 +12,7 @@
 #include "engine/outside/compatibility.h"
 #include "engine/run/install.h"
 #include "engine/run/notices.h"
+#include "engine/release/package_record.h"
 #include "engine/release/recovery.h"
 #include "engine/release/tagged_names.h"
 #include "engine/run/removal_script.h"
@@ -221,7 +222,8 @@ BOOL CSetupApp::InitInstance()
     ReadWhereItRuns();
     if (!TakesInstanceGuard(cmdInfo))
         return FALSE;
-    if (OpensLog(cmdInfo) && KnowsEverySwitch(cmdInfo) && KnowsItsPackage() && MayChange(cmdInfo) &&
+    if (OpensLog(cmdInfo) && KnowsEverySwitch(cmdInfo) && KnowsItsPackage() && ReadsItsRecord() &&
+        MayChange(cmdInfo) &&
         RecoversEndedRun())
         m_nExitCode = IsWindowless(m_mode) ? RunSilently() : RunWizard();
     return FALSE;
@@ -345,6 +347,15 @@ inline bool CSetupApp::KnowsItsPackage()
     LogLine({L"Package folder: ", m_moduleDir});
     LogLine({L"Install folder: ", m_config.InstallPath[0] != L'\0' ? m_config.InstallPath
                                                                    : L"(none: setup.ini names no usable folder)"});
+    return true;
+}
+
+inline bool CSetupApp::ReadsItsRecord()
+{
+    // Read from this program's own image, before anything is copied: the
+    // install checks the package against it (engine/release/package_record.h).
+    if (!m_bUninstall)
+        LogPackageRecord();
     return true;
 }
 

@@ -68,6 +68,8 @@ private:
     // The folder of setup.exe is known; the windowless runs show no system
     // box; the product and its install folder are logged.
     bool KnowsItsPackage();
+    // The record of the package this program carries, read and logged.
+    bool ReadsItsRecord();
     // Administrator rights, asked for once by the wizard on NT 6.x.
     bool MayChange(const CSetupCommandLineInfo& info);
     // What an ended run left beside the install folder is finished or undone.

@@ -17,4 +17,5 @@
 #define TEXT_FAIL_APP_RUNNING    "The program %1 did not close when asked. Close it and try again. Nothing was changed."
 #define TEXT_REMOVE_NOTHING      "There is no installation of this product in %1. Nothing was removed."
 #define TEXT_FAIL_NOT_REGISTERED "The new release could not be registered with Windows. Nothing was changed."
+#define TEXT_FAIL_DAMAGED        "The installer's integrity check has failed: %1. Nothing was changed. Download the installation package again."
 #define TEXT_NEEDS_ADMINISTRATOR "Setup needs administrator rights to change this computer. Start it again as an administrator. Nothing was changed."

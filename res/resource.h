@@ -77,8 +77,14 @@
 // Why an install failed after the swap and was undone: the new release's
 // Programs-list entry could not be written.
 #define IDS_FAIL_NOT_REGISTERED 34
+// Why an install was refused before any change: %1 names a file of the
+// package and what is wrong with it, measured against the release's record.
+#define IDS_FAIL_DAMAGED        35
 #define IDS_FIRST               IDS_INSTALL
-#define IDS_LAST                IDS_FAIL_NOT_REGISTERED
+#define IDS_LAST                IDS_FAIL_DAMAGED
+// The record of the package (engine/release/package_record.h): a slot the
+// build leaves, which the release command fills.
+#define IDR_PACKAGE_RECORD      200
 // The program's own text, in English, for when no language library loads:
 // the wizard cannot show its window without one.
 #define IDS_NO_LANGUAGE_LIBRARY 100

@@ -240,7 +240,8 @@ if [ -n "$cert" ]; then
   else
     echo "release: the signatures carry no time stamp: they become invalid when the certificate expires (--timestamp URL)" >&2
   fi
-  for file in "${signed_files[@]}"; do
+  sign_file() {
+    local file=$1
     step osslsigncode sign -pkcs12 "$cert" -readpass "$password_file" -h sha256 "${stamp[@]}" \
       -in "$pkg/$file" -out "$pkg/$file.signed" >"$staging/sign.txt" 2>&1 </dev/null \
       || { grep -q "timestamping failed" "$staging/sign.txt" \
@@ -254,8 +255,18 @@ if [ -n "$cert" ]; then
     # only while the certificate is valid.
     [ -z "$timestamp" ] || grep -q "^Timestamp Server Signature verification: ok" "$staging/verify.txt" \
       || refuse "the time stamp of $file does not verify: $(grep -m1 -i 'timestamp.*fail\|error' "$staging/verify.txt")"
+  }
+  # Every file but setup.exe first: the record lists the signed files.
+  for file in "${signed_files[@]:1}"; do
+    sign_file "$file"
   done
 fi
+# The record of the package, written into the built setup.exe before it is
+# signed: every file beside it with its size and SHA-256, which setup.exe
+# checks before it changes anything (scripts/package_record.py).
+cp -- "$build/setup.exe" "$pkg/setup.exe"
+python3 "$root/scripts/package_record.py" write "$pkg" 2>"$staging/record.txt" || refuse "$(cat "$staging/record.txt")"
+[ -z "$cert" ] || sign_file setup.exe
 
 # The zip is made from the checked folder itself and read back: its names
 # and contents must be the folder's. It has a folder of its own: the release's

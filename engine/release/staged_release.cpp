@@ -7,6 +7,7 @@
 #include "config/platform_flags.h"
 #include "engine/filesystem/files.h"
 #include "engine/release/layout.h"
+#include "engine/release/package_record.h"
 #include "engine/outside/process.h"
 #include "engine/outside/restart_ops.h"
 #include "engine/run/setup_log.h"
@@ -38,8 +39,10 @@ bool CopyInto(const wchar_t* sourceDir, const wchar_t* from, const wchar_t* root
     wchar_t source[MAX_PATH];
     wchar_t target[MAX_PATH];
     DWORD error = ERROR_BUFFER_OVERFLOW;
+    // The copy is installed only when its bytes are the release's: a file
+    // swapped in the package after the check is never installed.
     if (Compose(source, {sourceDir, from}) && Compose(target, {root, L"\\", to}) && MakeFoldersFor(root, to) &&
-        CopyFlushed(source, target, error))
+        CopyFlushed(source, target, error) && (CopiedAsRecorded(from, target) || (error = ERROR_INVALID_DATA, false)))
     {
         LogLine({L"Copied ", to});
         return true;

@@ -12,6 +12,7 @@
 #include "engine/outside/service_tool.h"
 #include "engine/release/layout.h"
 #include "engine/release/move_aside.h"
+#include "engine/release/package_record.h"
 #include "engine/release/release_folder.h"
 #include "engine/release/staged_release.h"
 #include "engine/release/tagged_names.h"
@@ -328,6 +329,11 @@ bool RunInstall(const wchar_t* sourceDir, const SetupConfig& config, SetupOutcom
         return false;
     }
     LogLine({L"The package check passed."});
+    if (!ProvePackage(sourceDir, config, g_bIsNT6 != 0, outcome))
+    {
+        LogFailure(L"The package is not the release's: ", outcome);
+        return false;
+    }
     LogReleases(config);
     if (!EnoughSpaceForRelease(sourceDir, config, outcome))
     {

@@ -20,9 +20,10 @@ const FailureText kFailureTexts[] = {
     {IDS_FAIL_APP_RUNNING, L"" TEXT_FAIL_APP_RUNNING},
     {IDS_REMOVE_NOTHING, L"" TEXT_REMOVE_NOTHING},
     {IDS_FAIL_NOT_REGISTERED, L"" TEXT_FAIL_NOT_REGISTERED},
+    {IDS_FAIL_DAMAGED, L"" TEXT_FAIL_DAMAGED},
 };
 static_assert(sizeof(kFailureTexts) / sizeof(kFailureTexts[0]) ==
-                  static_cast<size_t>(FailureReason::NotRegistered),
+                  static_cast<size_t>(FailureReason::DamagedPackage),
               "one text for each reason");
 
 }  // namespace

@@ -20,6 +20,7 @@ enum class FailureReason
     AppStillRunning, // detail: the program of the earlier release that did not close when asked
     NothingInstalled,// detail: the install folder, which holds no installation of this product (uninstall)
     NotRegistered,   // no detail: the Programs-list entry of the new release could not be written
+    DamagedPackage,  // detail: a file of the package and what is wrong with it ("setup.ini differs from the release")
 };
 
 struct SetupOutcome

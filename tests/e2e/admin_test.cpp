@@ -77,7 +77,8 @@ TEST_F(AdminLog, SilentRunsAppendWhatTheyDidAndWhy)
          {"Setup Strandvue 1.0.0.0 started: ", "Windows ", nt6 ? "Windows 6." : "Windows 5.",
           wow64 ? ", 64-bit (setup runs under WOW64)" : ", 32-bit", "Languages: system ",
           "Run mode: silent install", "Product: Strandvue version 1.00.00, publisher Calverin",
-          "Install folder: " + dirText, "The package check passed.",
+          "Install folder: " + dirText, "This setup.exe carries the record of its release: ",
+          "The package check passed.", "The package is the release's: every file it installs checked",
           // The folders beside the install folder, said once before they appear.
           "Setup works in folders beside the install folder, each named for its part",
           "Building the new release in ", "Copied DORiveZavuv.exe",
@@ -99,7 +100,9 @@ TEST_F(AdminLog, SilentRunsAppendWhatTheyDidAndWhy)
              return copy;
          },
          L"/S", 1603,
-         {"The package check refused the install: The installation package is missing the file ",
+         {"This setup.exe carries no record of its package (a build made without the release command): the "
+          "package was not checked.",
+          "The package check refused the install: The installation package is missing the file ",
           "mingwm10.dll.", "Exit code: 1603"}},
         {"a foreign folder",
          [&] {

@@ -53,6 +53,7 @@ protected:
     void MakeSmallPackage(const std::wstring& folder, const wchar_t* version, const std::string& mark)
     {
         ASSERT_TRUE(CopyTree(package, folder));
+        Unrecord(folder);
         for (const wchar_t* image : ImageFiles)
             DeleteFileW((folder + L"\\Application\\" + image).c_str());
         ASSERT_TRUE(SetSetting(folder, L"Version", version));

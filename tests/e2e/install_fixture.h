@@ -114,13 +114,25 @@ protected:
         return TreeSnapshot(L"C:", skip);
     }
 
-    // A copy of the package that a test may change.
-    std::wstring CopyOfPackage()
+    // A copy of the package that a test may change, as a package author
+    // makes one from a build: its setup.exe is the build's, which carries no
+    // record of the package and checks none (the package's own carries the
+    // record of its release, which any change breaks). recorded keeps it.
+    std::wstring CopyOfPackage(bool recorded = false)
     {
         CreateDirectoryW(L"C:\\work", nullptr);
         std::wstring copy = L"C:\\work\\pkg";
         EXPECT_TRUE(CopyTree(package, copy));
+        if (!recorded)
+            Unrecord(copy);
         return copy;
+    }
+
+    // packageDir's setup.exe becomes the build's, without a record.
+    static void Unrecord(const std::wstring& packageDir)
+    {
+        EXPECT_TRUE(CopyFileW(HelperPath(L"unrecorded_setup.exe").c_str(), (packageDir + L"\\setup.exe").c_str(),
+                              FALSE));
     }
 
     // Sets key (of the section setup.exe reads it from) in packageDir's

@@ -280,3 +280,62 @@ TEST_F(SafeStart, StartedProgramsWorkInTheInstallFolder)
         EXPECT_PRED2(SameFolder, dir, folder);
     }
 }
+
+// Files the loader itself reads beside a program: an external manifest
+// (setup.exe.manifest, whose activation context would take its <file>
+// entries from setup's folder) and a setup.exe.local folder (the DLL
+// redirection that serves libraries from it first). Each planted with the
+// libraries it names, alone and together: setup loads none of them, and
+// ends before it loads any library at all (1603, nothing changed), since
+// Windows applies both to a program without a manifest of its own.
+TEST_F(SafeStart, PlantedLoaderFilesChangeNothing)
+{
+    std::string manifest =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
+        "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\">\r\n"
+        "  <assemblyIdentity type=\"win32\" name=\"Planted.Setup\" version=\"1.0.0.0\" processorArchitecture=\"x86\"/>\r\n";
+    for (const wchar_t* name : kPlantedNames)
+        manifest += "  <file name=\"" + std::string(name, name + wcslen(name)) + "\"/>\r\n";
+    manifest += "</assembly>\r\n";
+    const struct
+    {
+        const char* name;
+        bool manifest;
+        bool local;
+    } cases[] = {
+        {"setup.exe.manifest", true, false},
+        {"setup.exe.local", false, true},
+        {"both", true, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RemoveTree(L"C:\\work");
+        RemoveTree(kTraces);
+        ASSERT_TRUE(CreateDirectoryW(kTraces, nullptr));
+        std::wstring copy = CopyOfPackage(true);
+        if (c.manifest)
+        {
+            ASSERT_TRUE(WriteBytes(copy + L"\\setup.exe.manifest", manifest));
+            Plant(copy, L"setup.exe");
+        }
+        if (c.local)
+        {
+            ASSERT_TRUE(CreateDirectoryW((copy + L"\\setup.exe.local").c_str(), nullptr));
+            Plant(copy + L"\\setup.exe.local", L"setup.exe");
+        }
+        const auto before = DriveC({L"C:\\traces"});
+        HANDLE setup = Start(L"\"" + copy + L"\\setup.exe\" s", copy);
+        ASSERT_NE(nullptr, setup);
+        EXPECT_EQ(1603, ExitCodeAfter(setup));
+        EXPECT_EQ(std::vector<std::wstring>{}, Traces());
+        EXPECT_EQ(std::vector<std::wstring>{}, SnapshotChanges(before, DriveC({L"C:\\traces"})));
+    }
+    // Without them the same package installs.
+    RemoveTree(L"C:\\work");
+    const std::wstring copy = CopyOfPackage(true);
+    HANDLE setup = Start(L"\"" + copy + L"\\setup.exe\" s", copy);
+    ASSERT_NE(nullptr, setup);
+    EXPECT_EQ(0, ExitCodeAfter(setup));
+    ExpectInstalled(copy);
+}

@@ -419,20 +419,33 @@ TEST_F(SilentUninstall, ApplicationThatDoesNotEndIsNotEndedByForce)
     EndHungWindow(elsewhere);
 }
 
-// A program of the installation that runs on once the service was stopped
-// and every program with a window asked to close (a service process that
-// its manager lost track of when an earlier setup was ended; here the
-// installed program file run without a window). Wine moves the folder aside
-// from under it (Windows would refuse the move); it is then ended, so that
-// the folder goes now: 0, nothing left, not even at the restart.
-TEST_F(SilentUninstall, ProgramThatRunsOnFromTheFolderIsEnded)
+// A program of the installation that nobody can ask to close (here the
+// installed program file run without a window, as on another desktop or in
+// another session) is never ended: the uninstall removes nothing and
+// answers 1603 until it has ended. The one program setup ends is the
+// service's own program that its manager lost (no window, no user): on NT 5
+// here, where no tool runs that the stand-in would have to answer for.
+TEST_F(SilentUninstall, OnlyALostServiceProgramIsEnded)
 {
     ASSERT_EQ(0, Setup(package));
-    HANDLE runsOn = StartHungWindow(L"-", dir + L"\\" + kAppExe);
-    ASSERT_NE(nullptr, runsOn);
-    ExpectWindowless(QuietCommand(), 0);
-    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(runsOn, 10000));
-    CloseHandle(runsOn);
+    HANDLE app = StartHungWindow(L"-", dir + L"\\" + kAppExe);
+    ASSERT_NE(nullptr, app);
+    ExpectWindowless(QuietCommand(), 1603);
+    EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(app, 0)) << "it was ended";
+    EXPECT_TRUE(Exists(dir + L"\\Uninstall\\setup.exe"));
+    ExpectRegistered();
+    EndHungWindow(app);
+    ASSERT_TRUE(CopyFileW((package + L"\\Application\\" + kAppExe).c_str(), (dir + L"\\" + kAppExe).c_str(), FALSE));
+    if (!nt6)
+    {
+        HANDLE lost = StartHungWindow(L"-", dir + L"\\Zerbex.exe");
+        ASSERT_NE(nullptr, lost);
+        ExpectWindowless(QuietCommand(), 0);
+        EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(lost, 10000)) << "the lost service program runs on";
+        CloseHandle(lost);
+    }
+    else
+        ExpectWindowless(QuietCommand(), 0);
     EXPECT_TRUE(WaitRemovalDone(dir, 60000)) << testing::PrintToString(RemovalLeftovers(dir));
     EXPECT_FALSE(Exists(dir));
 }

@@ -29,6 +29,7 @@ protected:
     // translation bytes, another version, and one image fewer than 1.0 had.
     void MakeNextRelease(const std::wstring& folder)
     {
+        Unrecord(folder);
         ASSERT_TRUE(WritePrivateProfileStringW(L"Startup", L"Version", L"2.00.00", (folder + L"\\setup.ini").c_str()));
         for (const std::wstring& file : {folder + L"\\Application\\" + kAppExe,
                                          folder + L"\\Application\\Translations\\" + TranslationFiles[1]})

@@ -26,6 +26,10 @@ add_gui_test(gui.language.chinese ARCH 64 VERSION win7 LOCALE zh_TW DLL setupCHT
   FILTER Wizard.ShowsTheLanguageOfTheUser)
 add_gui_test(gui.language.italian ARCH 64 VERSION win7 LOCALE it_IT DLL setupENU.dll DIR ${PF64} WOW64 1 NT6 1
   FILTER Wizard.ShowsTheLanguageOfTheUser)
+# The package proves itself: a released package with one fault each, met by
+# the silent install and the wizard.
+add_gui_test(gui.package_record.win64.nt6 ARCH 64 VERSION win7 LOCALE en_US DLL setupENU.dll DIR ${PF64} WOW64 1 NT6 1
+  FILTER PackageRecord.*)
 # Hostile folder names through install, uninstall wizard and script, on an
 # English system whose OEM code page lacks most of the world's letters.
 add_gui_test(gui.uninstall_safety.win32.nt5 ARCH 32 VERSION winxp LOCALE en_US DLL setupENU.dll DIR ${PF32} WOW64 0 NT6 0

@@ -1234,3 +1234,143 @@ TEST_F(WizardReader, HearsTheUninstall)
     Press(VK_RETURN);
     EXPECT_EQ(0, WaitForExit());
 }
+
+namespace {
+
+// A copy of the released package (its setup.exe carries the record) with
+// one fault, met by the silent install and by the wizard.
+struct DamagedPackage
+{
+    const char* name;
+    void (*damage)(const std::wstring& copy);
+    const wchar_t* detail;   // what the failure screen and the log say; null: it installs
+};
+
+// Another program in the place of the service tool, made as long as the
+// genuine one, as a planted program can be.
+void PlantServiceTool(const std::wstring& copy)
+{
+    std::string genuine;
+    std::string planted;
+    ASSERT_TRUE(ReadBytes(copy + L"\\Application\\Zerbex.exe", genuine));
+    ASSERT_TRUE(ReadBytes(HelperPath(L"hung_window.exe"), planted));
+    planted.resize(genuine.size(), '\0');
+    ASSERT_NE(genuine, planted);
+    ASSERT_TRUE(WriteBytes(copy + L"\\Application\\Zerbex.exe", planted));
+}
+
+void ChangeOneByteOfSetupIni(const std::wstring& copy)
+{
+    std::string ini;
+    ASSERT_TRUE(ReadBytes(copy + L"\\setup.ini", ini));
+    const size_t at = ini.find("1.00.00");
+    ASSERT_NE(std::string::npos, at);
+    ini[at + 6] = '1';   // Version=1.00.01
+    ASSERT_TRUE(WriteBytes(copy + L"\\setup.ini", ini));
+}
+
+void CutTranslationShort(const std::wstring& copy)
+{
+    const std::wstring path = copy + L"\\Application\\Translations\\Tolvane_de.qm";
+    std::string bytes;
+    ASSERT_TRUE(ReadBytes(path, bytes));
+    ASSERT_FALSE(bytes.empty());
+    bytes.pop_back();
+    ASSERT_TRUE(WriteBytes(path, bytes));
+}
+
+void RemoveListedImage(const std::wstring& copy)
+{
+    ASSERT_TRUE(DeleteFileW((copy + L"\\Application\\Images\\anim_busy.gif").c_str()));
+}
+
+// Files the install does not copy, that nobody lists: ignored.
+void AddUnlistedFiles(const std::wstring& copy)
+{
+    ASSERT_TRUE(WriteBytes(copy + L"\\readme.txt", "read me"));
+    ASSERT_TRUE(WriteBytes(copy + L"\\Application\\extra.dll", "not a library"));
+    ASSERT_TRUE(WriteBytes(copy + L"\\Application\\Translations\\Tolvane_xx.qm", "no such language"));
+}
+
+const DamagedPackage kDamagedPackages[] = {
+    {"a planted service tool", PlantServiceTool, L"Application\\Zerbex.exe differs from the release"},
+    {"setup.ini changed by one byte", ChangeOneByteOfSetupIni, L"setup.ini differs from the release"},
+    {"a translation cut short", CutTranslationShort,
+     L"Application\\Translations\\Tolvane_de.qm is shorter than the release's"},
+    {"a listed image missing", RemoveListedImage, L"Application\\Images\\anim_busy.gif is missing"},
+    {"files nobody lists", AddUnlistedFiles, nullptr},
+};
+
+class PackageRecord : public Wizard
+{
+protected:
+    struct Machine
+    {
+        std::map<std::wstring, DWORD> files;
+        std::vector<std::wstring> entries;
+    };
+    Machine MachineNow() { return {DriveC(), RegSubkeyNames(HKEY_LOCAL_MACHINE, base + L"Uninstall", KEY_WOW64_64KEY)}; }
+    void ExpectUnchanged(const Machine& before)
+    {
+        const Machine now = MachineNow();
+        EXPECT_EQ(std::vector<std::wstring>{}, SnapshotChanges(before.files, now.files)) << "nothing written";
+        EXPECT_EQ(before.entries, now.entries) << "no Programs-list entry";
+    }
+};
+
+}  // namespace
+
+// The package proves itself before anything changes: a file that is not the
+// release's makes the silent install answer 1603 and the wizard end on its
+// failure screen, each naming the file and what is wrong with it, and
+// nothing is written anywhere. Files the install does not copy are ignored.
+TEST_F(PackageRecord, DamagedPackageChangesNothing)
+{
+    const std::wstring log = L"C:\\work\\setup.log";
+    for (const DamagedPackage& c : kDamagedPackages)
+    {
+        SCOPED_TRACE(c.name);
+        RemoveTree(L"C:\\work");
+        const std::wstring copy = CopyOfPackage(true);
+        c.damage(copy);
+        if (HasFatalFailure())
+            return;
+        if (c.detail == nullptr)
+        {
+            EXPECT_EQ(0, Setup(copy, L"s \"log=" + log + L"\""));
+            ExpectInstalled(copy);
+            for (const wchar_t* extra : {L"\\readme.txt", L"\\extra.dll", L"\\Translations\\Tolvane_xx.qm"})
+            {
+                EXPECT_FALSE(Exists(dir + extra)) << "installed: " << extra;
+            }
+            continue;   // the last case: the install stays
+        }
+        const Machine before = MachineNow();
+        EXPECT_EQ(1603, Setup(copy, L"s \"log=" + log + L"\""));
+        ExpectUnchanged(before);
+        std::string text;
+        EXPECT_TRUE(ReadBytes(log, text));
+        const std::wstring detail = c.detail;
+        const std::string words(detail.begin(), detail.end());
+        EXPECT_NE(std::string::npos, text.find("The installer's integrity check has failed: " + words + "."))
+            << text;
+
+        StartWizard(L"\"" + copy + L"\\setup.exe\"", kInstallTitle);
+        // On a machine busy with other builds the first click can come
+        // before the wizard answers; Install is disabled once it started.
+        bool failed = false;
+        for (int attempt = 0; attempt < 4 && !failed; ++attempt)
+        {
+            Click(IDC_INSTALL);
+            failed = WaitForHeadline(IDS_INSTALL_FAILED, 15000);
+        }
+        ASSERT_TRUE(failed) << "the failure screen did not come";
+        std::wstring reason = Text(IDS_FAIL_DAMAGED);
+        ASSERT_NE(std::wstring::npos, reason.find(L"%1"));
+        reason.replace(reason.find(L"%1"), 2, detail);
+        ExpectScreen(kInstallFailed, reason);
+        Click(IDOK);
+        ExpectEndedWithoutLaunch("nothing is launched after a failure");
+        ExpectUnchanged(before);
+    }
+}

@@ -145,7 +145,22 @@ check_manifests "$release" "https://downloads.example.com/strandvue/signed.zip"
 # A self-signed certificate verifies only where it is trusted: said once, not a failure.
 [ "$(grep -c "chains to no root the system trusts" "$work/out.txt")" = 1 ] \
   || fail "the self-signed certificate was not said once to chain to no trusted root: $(cat "$work/out.txt")"
+# The record setup.exe carries lists every file released beside it, as
+# released (signed), with its size and SHA-256, and nothing else.
+python3 "$src/scripts/package_record.py" check "$release" 2>"$work/record.txt" \
+  || fail "the released setup.exe's record is not the release: $(cat "$work/record.txt")"
+# The record check can fail: a released file with one byte changed.
+rm -rf "$work/changed" && cp -r "$release" "$work/changed"
+printf 'x' | dd of="$work/changed/Application/Translations/Tolvane_de.qm" bs=1 seek=0 conv=notrunc 2>/dev/null
+python3 "$src/scripts/package_record.py" check "$work/changed" 2>/dev/null \
+  && fail "the record check passed a changed translation"
+# The released setup.exe is the built one with that record, and its signature.
+rm -rf "$work/recorded" && cp -r "$release" "$work/recorded" && rm -f "$work/recorded/setup.exe"
+cp "$build/setup.exe" "$work/recorded/setup.exe"
+python3 "$src/scripts/package_record.py" write "$work/recorded" || fail "the record could not be written again"
 for file in "${signed[@]}"; do
+  built=$build/package/$file
+  [ "$file" = setup.exe ] && built=$work/recorded/setup.exe
   if osslsigncode verify -in "$release/$file" -CAfile "$work/cert.pem" -TSA-CAfile "$work/tsa/tsa.pem" \
      >"$work/verify.txt" 2>&1; then
     echo "verified: $file"
@@ -159,7 +174,7 @@ for file in "${signed[@]}"; do
   # The signature is the certificate made here, and the file is the built one plus it.
   grep -q "Release test signer" "$work/verify.txt" || fail "$file is not signed by the test certificate"
   osslsigncode remove-signature -in "$release/$file" -out "$work/unsigned" >/dev/null 2>&1
-  cmp -s "$work/unsigned" "$build/package/$file" || fail "$file is not the built file once its signature is removed"
+  cmp -s "$work/unsigned" "$built" || fail "$file is not the built file once its signature is removed"
   rm -f "$work/unsigned"
 done
 # What is not signed is shipped as built; nothing is added or left out.
@@ -374,10 +389,12 @@ release_name=-x run_case release-folder-dash "begins with -" --payload "$payload
 release_name=con run_case release-folder-device '"con" is a device name' --payload "$payload" --ini "$work/plain.ini"
 
 # ---- time stamps: none to be had, or one that does not verify, and the
-# release is refused; no time stamp without a signature
-run_case unreachable-time-stamps "did not time-stamp setup.exe" --payload "$payload" --ini "$work/plain.ini" \
+# release is refused; no time stamp without a signature. The language
+# libraries are signed first (setup.exe last, once it carries the record of
+# the signed files): the first of them is named.
+run_case unreachable-time-stamps "did not time-stamp setupENU.dll" --payload "$payload" --ini "$work/plain.ini" \
   --cert "$work/cert.p12" --password-file "$work/password.txt" --timestamp http://127.0.0.1:9/
-run_case untrusted-time-stamps "the time stamp of setup.exe does not verify" --payload "$payload" \
+run_case untrusted-time-stamps "the time stamp of setupENU.dll does not verify" --payload "$payload" \
   --ini "$work/plain.ini" --cert "$work/cert.p12" --password-file "$work/password.txt" --timestamp "$time_stamps"
 run_case time-stamp-unsigned "need --cert" --payload "$payload" --ini "$work/plain.ini" --timestamp "$time_stamps"
 run_case time-stamp-not-a-url "not \"-t\"" --payload "$payload" --ini "$work/plain.ini" \

@@ -133,6 +133,7 @@ const wchar_t* const kTraditionalChinese[] = {
     L"%1 中沒有安裝此產品。未移除任何內容。",
     L"關閉",
     L"無法向 Windows 註冊新版本。未變更任何內容。",
+    L"安裝程式的完整性檢查失敗：%1。未變更任何內容。請重新下載安裝套件。",
 };
 static_assert(sizeof(kTraditionalChinese) / sizeof(kTraditionalChinese[0]) == IDS_LAST - IDS_FIRST + 1,
               "one text for each string ID");

@@ -103,6 +103,9 @@ TEST(FailureTexts, AreTheFailureScreensInEnglish)
          L"The folder C:\\Program Files\\QRT50X belongs to other software. Nothing was installed."},
         {FailureReason::CopyFailed, L"", L"Files could not be copied. Close running programs and try again."},
         {FailureReason::NotRegistered, L"", L"The new release could not be registered with Windows. Nothing was changed."},
+        {FailureReason::DamagedPackage, L"Application\\Zerbex.exe differs from the release",
+         L"The installer's integrity check has failed: Application\\Zerbex.exe differs from the release. Nothing was "
+         L"changed. Download the installation package again."},
     };
     for (const auto& c : cases)
     {
@@ -120,7 +123,7 @@ TEST(FailureTexts, AreTheFailureScreensInEnglish)
 TEST(FailureTexts, EveryReasonHasOne)
 {
     std::set<UINT> ids;
-    for (int reason = 1; reason <= static_cast<int>(FailureReason::NotRegistered); ++reason)
+    for (int reason = 1; reason <= static_cast<int>(FailureReason::DamagedPackage); ++reason)
     {
         const FailureText* text = FailureTextOf(static_cast<FailureReason>(reason));
         ASSERT_NE(nullptr, text) << reason;

@@ -394,7 +394,7 @@ inline bool CSetupApp::RecoversEndedRun()
     // could not finish (a setup file held open by another program, a folder
     // of other software beside ours) ends the run: going on would act on a
     // state nobody has told.
-    if (RecoverInstallFolder(m_config, m_bUninstall != 0))
+    if (RecoverInstallFolder(m_config, m_bUninstall != 0, &m_finishedEndedRun))
         return true;
     ShowFailureMessage(L"Setup could not finish what an earlier run left beside the install folder. "
                        L"Close the programs that use it and run setup again.");
@@ -407,6 +407,13 @@ inline int CSetupApp::RunSilently()
     SetupOutcome outcome;
     const bool complete = m_bUninstall ? RunSilentUninstall(m_config, outcome)
                                        : RunSilentInstall(m_moduleDir, m_config, outcome);
+    // What an ended uninstall left was the last of the product: its removal
+    // is finished now, which is no "nothing to remove".
+    if (m_bUninstall && !complete && outcome.reason == FailureReason::NothingInstalled && m_finishedEndedRun)
+    {
+        LogLine({L"The removal an ended uninstall began is finished: nothing else of the product was left."});
+        return kExitComplete;
+    }
     return ExitCodeOf(complete, outcome);
 }
 

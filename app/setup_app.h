@@ -100,4 +100,5 @@ private:
     wchar_t m_moduleDir[MAX_PATH] = L"";    // its folder, as the platform writes it, with a final backslash
     SetupConfig m_config = {};              // its setup.ini, read once at the start
     wchar_t m_uninstallAside[MAX_PATH] = L"";   // the folder the wizard's uninstall moved aside
+    bool m_finishedEndedRun = false;           // the recovery removed what an ended run of ours left
 };

@@ -110,7 +110,7 @@ Found Survey(const wchar_t* installPath, const wchar_t* parent, bool uninstallin
 // nothing, and folders moved aside for removal with their scripts. A
 // tagged folder that is no release of ours for this install folder, or an
 // earlier release that is still there, is left alone.
-void RemoveLeftovers(const wchar_t* installPath, const wchar_t* parent)
+void RemoveLeftovers(const wchar_t* installPath, const wchar_t* parent, bool& removedOurs)
 {
     ForEachEntry(parent, [&](const wchar_t* child, DWORD attributes) {
         if (child == nullptr || !IsPlainFolder(attributes) || !IsAnyTagged(NameOf(child)) ||
@@ -122,6 +122,7 @@ void RemoveLeftovers(const wchar_t* installPath, const wchar_t* parent)
         {
             LogLine({L"Removing what an ended run left: ", child});
             RemoveReleaseFolder(child, true);
+            removedOurs |= state != ReleaseState::Empty;
             // An ended uninstall's script beside it, once the folder is gone,
             // has nothing left to do.
             wchar_t script[MAX_PATH];
@@ -175,8 +176,9 @@ Recovery DecideRecovery(const Leftovers& found)
     return Recovery::Nothing;
 }
 
-bool RecoverInstallFolder(const SetupConfig& config, bool uninstalling)
+bool RecoverInstallFolder(const SetupConfig& config, bool uninstalling, bool* removedOurs)
 {
+    bool removed = false;
     const wchar_t* dir = config.InstallPath;
     wchar_t parent[MAX_PATH];
     if (!IsRemovableInstallFolder(dir) || !ParentOf(dir, parent))
@@ -260,7 +262,9 @@ bool RecoverInstallFolder(const SetupConfig& config, bool uninstalling)
         return false;
     }
     if (ok)
-        RemoveLeftovers(dir, parent);
+        RemoveLeftovers(dir, parent, removed);
+    if (removedOurs != nullptr)
+        *removedOurs = removed;
     if (action != Recovery::Nothing || !ok)
         LogLine({ok ? L"Recovery: done" : L"Recovery: FAILED"});
     return ok;

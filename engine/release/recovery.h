@@ -57,4 +57,7 @@ Recovery DecideRecovery(const Leftovers& found);
 // Leftovers. Logs each step. True when the install folder now holds one
 // whole release described outside, or nothing; false when something could
 // not be finished or told, and the run must not go on.
-bool RecoverInstallFolder(const SetupConfig& config, bool uninstalling);
+// removedOurs, when given, is set when a folder of ours that an ended run
+// left was removed (an ended uninstall's "~rm", a cut build): an uninstall
+// that then finds nothing else has finished that run's work.
+bool RecoverInstallFolder(const SetupConfig& config, bool uninstalling, bool* removedOurs = nullptr);

@@ -95,7 +95,8 @@ def median(records, figure, contender, field="ms"):
 UPGRADE_STEPS = [
     ("start-up, rights check, recovery survey, package check", "The package check passed."),
     ("space check", "Building the new release in "),
-    ("staged copy and its flushes", None),   # up to the last payload file copied
+    ("staged copy", None),   # up to the last payload file copied
+    ("the new release's flush", "The new release is written to the disk."),
     ("stopping the earlier release, the mark", "Copied Uninstall\\setup.exe"),
     ("the swap", "The new release is in place: "),
     ("carrying the application's files", "Programs-list registration: "),

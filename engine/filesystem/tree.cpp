@@ -272,25 +272,32 @@ DWORD WINAPI FlushShareThread(void* parameter)
     return 0;
 }
 
-// Every file's own flush, kFlushThreads at a time. A thread that cannot be
-// made leaves its share to this one: slower, never skipped.
+// Every file's own flush, in up to kFlushThreads shares flushed side by
+// side, this thread taking the first. A thread is made only for a share of
+// four files or more: making one costs about what a flush does on a quick
+// disk under Wine, and ten times more where 32-bit code runs emulated. A
+// thread that cannot be made leaves its share to this one: slower, never
+// skipped.
 DWORD FlushEach(const HANDLE* files, size_t count)
 {
     FlushShare shares[kFlushThreads];
-    HANDLE threads[kFlushThreads];
-    const size_t step = count < kFlushThreads ? count : kFlushThreads;
-    HANDLE gate = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE threads[kFlushThreads] = {};
+    size_t step = (count + 3) / 4;
+    if (step > kFlushThreads)
+        step = kFlushThreads;
+    HANDLE gate = step > 1 ? CreateEventW(nullptr, TRUE, FALSE, nullptr) : nullptr;
     for (size_t t = 0; t < step; ++t)
     {
         shares[t] = {gate, files, count, t, step, ERROR_SUCCESS};
-        threads[t] = gate == nullptr ? nullptr
-                                     : CreateThread(nullptr, 64 * 1024, FlushShareThread, &shares[t],
-                                                    STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+        if (t > 0 && gate != nullptr)
+            threads[t] = CreateThread(nullptr, 64 * 1024, FlushShareThread, &shares[t],
+                                      STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
     }
     if (gate != nullptr)
         SetEvent(gate);
-    DWORD error = ERROR_SUCCESS;
-    for (size_t t = 0; t < step; ++t)
+    FlushShareNow(shares[0]);
+    DWORD error = shares[0].error;
+    for (size_t t = 1; t < step; ++t)
     {
         if (threads[t] == nullptr)
             FlushShareNow(shares[t]);

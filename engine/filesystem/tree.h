@@ -12,9 +12,10 @@
 
 constexpr int kMaxTreeDepth = 32;
 
-// How many files' flushes wait together where the volume cannot be flushed
-// as a whole (FlushFilesBelow): each a thread of its own, with a small stack.
-constexpr int kFlushThreads = 16;
+// In how many shares the files' flushes are made side by side where the
+// volume cannot be flushed as a whole (FlushFilesBelow): each share a thread
+// of its own, with a small stack.
+constexpr size_t kFlushThreads = 16;
 
 // Lists folder's entries but "." and "..": visit(child, attributes) for
 // each, in the file system's order, until visit returns false. child is
@@ -114,9 +115,9 @@ bool CopyUnflushed(const wchar_t* from, const wchar_t* to, DWORD& error);
 //      volume. Every NT version has it; the volume opens for writing only to
 //      an administrator, which every run that installs is.
 //   2. where the volume refuses it (Wine answers error 1, a share has no
-//      volume to open), every file's own flush, kFlushThreads of them at a
-//      time from threads released together: a journaling file system
-//      commits flushes that wait together in one commit.
+//      volume to open), every file's own flush, in up to kFlushThreads
+//      shares made side by side by threads released together: a journaling
+//      file system commits flushes that wait together in one commit.
 // The files are held open until their flush is done, so that the volume's
 // flush covers each of them. False when a file could not be opened or
 // flushed; error then says why. Nothing may be written into root meanwhile.

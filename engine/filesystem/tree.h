@@ -109,8 +109,8 @@ bool CopyFlushed(const wchar_t* from, const wchar_t* to, DWORD& error);
 bool CopyUnflushed(const wchar_t* from, const wchar_t* to, DWORD& error);
 
 // Writes every file below root to the disk, the run waiting for a few
-// flushes whatever the number of files (one flush a file, one after the
-// other, waited for each of them):
+// flushes whatever the number of files, not for one flush a file after
+// another:
 //   1. the volume's own flush, once: it writes every open file of the
 //      volume. Every NT version has it; the volume opens for writing only to
 //      an administrator, which every run that installs is.

@@ -209,7 +209,7 @@ def add_flush_figures(records, trace_paths):
             r["flush_wait_per_one"] = union / statistics.median(b - a for a, b in inside) if inside else 0.0
 
 
-def flush_rows(records):
+def flush_rows(records, quick):
     """The host's flushes of each figure and contender: medians across the runs of each run's median."""
     rows = []
     for figure, title in FLUSH_FIGURES:
@@ -221,7 +221,7 @@ def flush_rows(records):
                 row[field], row["runs"] = median(records, figure, contender, field)
             if contender == "ours" and figure in ("install", "upgrade"):
                 row["goal"] = "wait <= 3 x one flush"
-                row["met"] = None if row["flush_wait_per_one"] is None or row["flushes"] == 0 \
+                row["met"] = None if quick or row["flush_wait_per_one"] is None or row["flushes"] == 0 \
                     else row["flush_wait_per_one"] <= 3
             rows.append(row)
     return rows
@@ -439,7 +439,7 @@ def main():
     result = {"mode": "quick" if args.quick else "full", "runs": len(args.raw),
               "i386": {"emulated": args.i386 != "native", "how": args.i386}, "rows": rows, "install_steps": step_rows,
               "upgrade_steps": up_steps,
-              "flushes": flush_rows(records) if args.trace else [],
+              "flushes": flush_rows(records, args.quick) if args.trace else [],
               "sizes": sizes,
               "spread": spread(records), "errors": [r["error"] for r in errors], "missing": missing}
     os.makedirs(os.path.dirname(os.path.abspath(args.json)), exist_ok=True)
@@ -499,7 +499,7 @@ def print_table(result):
         print(f"  {'figure':<38} {'contender':<28} {'flushes':>7} {'time ms':>8} {'wait ms':>8} {'one ms':>7} "
               f"{'wait/one':>8}  goal")
         for f in result["flushes"]:
-            verdict = "" if f.get("met") is None or quick else (" met" if f["met"] else " MISSED")
+            verdict = "" if f.get("met") is None else (" met" if f["met"] else " MISSED")
             print(f"  {f['title']:<38} {f['contender']:<28} {count(f['flushes']):>7} {fmt(f['flush_ms'], 'ms'):>8} "
                   f"{fmt(f['flush_wait_ms'], 'ms'):>8} {fmt(f['flush_one_ms'], 'ms'):>7} "
                   f"{fmt(f['flush_wait_per_one'], 'x'):>8}  {f.get('goal', '')}{verdict}")

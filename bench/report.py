@@ -3,12 +3,18 @@
 ratios (ours against the peer and against the floor), prints it and writes it
 as JSON. Sizes are read from the built programs' PE section tables.
 
-usage: report.py --raw RAW.jsonl [--raw RAW2.jsonl ...] --stage STAGE_DIR --json RESULTS.json
-                 [--map SETUP.map] [--quick] [--i386 HOW]
+usage: report.py --raw RAW.jsonl [--trace FLUSHES.trace] [--raw RAW2.jsonl ...] --stage STAGE_DIR
+                 --json RESULTS.json [--map SETUP.map] [--quick] [--i386 HOW]
 
 Each --raw is one run of the benchmark (a fresh prefix, its own rounds): a
 figure is the median across the runs of each run's median, and the table
 shows the runs' medians beside it, so that one noisy run shows as such.
+
+Each --trace is the host's trace of the same run's Wine processes (strace
+-f -ttt -T of the flush calls): for each timed run of the silent install, the
+upgrades and the uninstall, the host flushes made between its start and end
+(host_start, host_end), the time they take and the time the run waits on
+them (the union of their intervals).
 
 With --map (the linker's map of setup.exe) it also prints what setup.exe's
 code and data weigh by source folder and its largest functions.
@@ -95,7 +101,8 @@ def median(records, figure, contender, field="ms"):
 UPGRADE_STEPS = [
     ("start-up, rights check, recovery survey, package check", "The package check passed."),
     ("space check", "Building the new release in "),
-    ("staged copy and its flushes", None),   # up to the last payload file copied
+    ("staged copy", None),   # up to the last payload file copied
+    ("the new release's flush", "The new release is written to the disk."),
     ("stopping the earlier release, the mark", "Copied Uninstall\\setup.exe"),
     ("the swap", "The new release is in place: "),
     ("carrying the application's files", "Programs-list registration: "),
@@ -148,13 +155,85 @@ def upgrade_steps(records):
             for name in order if name in steps]
 
 
+FLUSH_CALLS = ("fsync", "fdatasync", "syncfs", "sync", "sync_file_range")
+FLUSH_FIGURES = [("install", "silent install"), ("upgrade", "upgrade 1.0 to 2.0"),
+                 ("upgrade_data", "upgrade with the application's data"), ("uninstall", "uninstall")]
+
+
+def trace_flushes(path):
+    """(start, end) in host seconds of each completed flush call in a strace -f -ttt -T trace.
+    A call another process interrupted has two lines: "<unfinished ...>", then "resumed"."""
+    flushes, pending = [], {}
+    call = re.compile(r"(\d+) +(\d+\.\d+) (?:(\w+)\(.*<unfinished \.\.\.>|<\.\.\. (\w+) resumed>.*<(\d+\.\d+)>"
+                      r"|(\w+)\(.*<(\d+\.\d+)>)$")
+    with open(path, encoding="utf-8", errors="replace") as f:
+        for line in f:
+            m = call.match(line.rstrip("\n"))
+            if not m:
+                continue
+            pid, at = m.group(1), float(m.group(2))
+            if m.group(3):
+                pending[pid] = at
+            elif m.group(4) in FLUSH_CALLS and pid in pending:
+                start = pending.pop(pid)
+                flushes.append((start, start + float(m.group(5))))
+            elif m.group(6) in FLUSH_CALLS:
+                flushes.append((at, at + float(m.group(7))))
+    return sorted(flushes)
+
+
+def add_flush_figures(records, trace_paths):
+    """Gives each record of a timed run its host flushes: flushes (how many), flush_ms (their time),
+    flush_wait_ms (the union of their intervals: what the run waits on them) and flush_one_ms (the
+    median time of one)."""
+    for run, path in enumerate(trace_paths):
+        if not os.path.exists(path):
+            continue
+        flushes = trace_flushes(path)
+        for r in records:
+            if r["run"] != run or "host_start" not in r or r.get("figure") not in dict(FLUSH_FIGURES):
+                continue
+            inside = [(a, b) for a, b in flushes if a >= r["host_start"] and b <= r["host_end"]]
+            union, reach = 0.0, None
+            for a, b in inside:
+                if reach is None or a > reach:
+                    union += b - a
+                    reach = b
+                elif b > reach:
+                    union += b - reach
+                    reach = b
+            r["flushes"] = len(inside)
+            r["flush_ms"] = 1000 * sum(b - a for a, b in inside)
+            r["flush_wait_ms"] = 1000 * union
+            r["flush_one_ms"] = 1000 * statistics.median(b - a for a, b in inside) if inside else 0.0
+            r["flush_wait_per_one"] = union / statistics.median(b - a for a, b in inside) if inside else 0.0
+
+
+def flush_rows(records, quick):
+    """The host's flushes of each figure and contender: medians across the runs of each run's median."""
+    rows = []
+    for figure, title in FLUSH_FIGURES:
+        contenders = sorted({r["contender"] for r in records if r.get("figure") == figure and "flushes" in r},
+                            key=lambda c: (not c.startswith("ours"), c))
+        for contender in contenders:
+            row = {"figure": figure, "title": title, "contender": contender}
+            for field in ("flushes", "flush_ms", "flush_wait_ms", "flush_one_ms", "flush_wait_per_one"):
+                row[field], row["runs"] = median(records, figure, contender, field)
+            if contender == "ours" and figure in ("install", "upgrade"):
+                row["goal"] = "wait <= 3 x one flush"
+                row["met"] = None if quick or row["flush_wait_per_one"] is None or row["flushes"] == 0 \
+                    else row["flush_wait_per_one"] <= 3
+            rows.append(row)
+    return rows
+
+
 def spread(records):
     """Every measured series with its size, median, minimum and maximum: how far to trust a median."""
     series = {}
     for r in records:
         if r.get("warmup") or "error" in r or not r.get("ok", True):
             continue
-        for field in ("ms", "peak_kb", "process_ms", "folder_peak_kb", "disk_peak_kb"):
+        for field in ("ms", "peak_kb", "process_ms", "folder_peak_kb", "disk_peak_kb", "flush_wait_ms"):
             if field in r:
                 key = f"{r['figure']} / {r.get('contender', r.get('step', ''))} / {field}"
                 series.setdefault(key, []).append(r[field])
@@ -169,6 +248,8 @@ def ratio(a, b):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--raw", required=True, action="append")
+    parser.add_argument("--trace", action="append", default=[],
+                        help="the host's trace of the flush calls of the run of the --raw before it")
     parser.add_argument("--stage", required=True)
     parser.add_argument("--json", required=True)
     parser.add_argument("--quick", action="store_true")
@@ -178,6 +259,7 @@ def main():
     args = parser.parse_args()
 
     records = load(args.raw)
+    add_flush_figures(records, args.trace)
     errors = [r for r in records if "error" in r]
     rows = []
     missing = []
@@ -357,6 +439,7 @@ def main():
     result = {"mode": "quick" if args.quick else "full", "runs": len(args.raw),
               "i386": {"emulated": args.i386 != "native", "how": args.i386}, "rows": rows, "install_steps": step_rows,
               "upgrade_steps": up_steps,
+              "flushes": flush_rows(records, args.quick) if args.trace else [],
               "sizes": sizes,
               "spread": spread(records), "errors": [r["error"] for r in errors], "missing": missing}
     os.makedirs(os.path.dirname(os.path.abspath(args.json)), exist_ok=True)
@@ -380,6 +463,10 @@ def fmt(value, unit):
     if unit == "bytes" or unit == "KB":
         return f"{value:,.0f}"
     return f"{value:.1f}" if value >= 10 else f"{value:.2f}"
+
+
+def count(value):
+    return "-" if value is None else f"{value:.0f}"
 
 
 def print_table(result):
@@ -406,6 +493,16 @@ def print_table(result):
                   f" (spread {min(r['per_run']):.2f} to {max(r['per_run']):.2f})")
         if r["note"]:
             print(f"{'':<8}{r['note']}")
+    if result["flushes"]:
+        print("\nThe host's flushes (strace of the run's Wine processes; medians): how many, their time, the time"
+              "\nthe run waits on them (the union of their intervals), one flush's time, and the wait in flushes")
+        print(f"  {'figure':<38} {'contender':<28} {'flushes':>7} {'time ms':>8} {'wait ms':>8} {'one ms':>7} "
+              f"{'wait/one':>8}  goal")
+        for f in result["flushes"]:
+            verdict = "" if f.get("met") is None else (" met" if f["met"] else " MISSED")
+            print(f"  {f['title']:<38} {f['contender']:<28} {count(f['flushes']):>7} {fmt(f['flush_ms'], 'ms'):>8} "
+                  f"{fmt(f['flush_wait_ms'], 'ms'):>8} {fmt(f['flush_one_ms'], 'ms'):>7} "
+                  f"{fmt(f['flush_wait_per_one'], 'x'):>8}  {f.get('goal', '')}{verdict}")
     if result["sizes"]:
         print_size_table(result["sizes"])
     if result["install_steps"]:

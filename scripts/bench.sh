@@ -52,7 +52,7 @@ fi
 out=$build/bench
 stage=$out/stage
 rm -rf "$stage"
-rm -f "$out"/raw*.jsonl "$out"/raw*.log "$out"/first_window_*.bmp "$out"/first_window_*.png
+rm -f "$out"/raw*.jsonl "$out"/raw*.log "$out"/flushes_*.trace "$out"/first_window_*.bmp "$out"/first_window_*.png
 python3 "$root/bench/make_payload.py" "$build/package" "$stage/payload" \
   --peer "$root/bench/peer/peer.nsi" "$stage/peer/peer_setup.exe"
 python3 "$root/bench/make_payload.py" "$build/package" "$stage/payload2" --version 2.00.00 --seed 9 \
@@ -93,10 +93,15 @@ status=0
 raws=()
 for run in $(seq "$runs"); do
   echo "Running the benchmark under Wine, run $run of $runs ($arch-bit prefix, $rounds round(s) after $warmup warm-up) ..."
-  raws+=(--raw "$out/raw_$run.jsonl")
-  TEST_WINE_DIR=$build/wine nice -n 10 "$root/tests/wine/run.sh" --arch "$arch" --version winxp \
-    --package "$stage" "$name" -- 'C:\pkg\tools\bench_driver.exe' --out "$(winpath "$out/raw_$run.jsonl")" \
-    "${driver_args[@]}" "${figures[@]}" || status=$?
+  raws+=(--raw "$out/raw_$run.jsonl" --trace "$out/flushes_$run.trace")
+  # The host's flushes of every Wine process of the run, the server included
+  # (a flush may be done by either): each call with its start (-ttt, the
+  # clock of the records' host_start and host_end) and its time (-T). Only
+  # those calls stop the traced processes (seccomp), so the trace costs little.
+  strace -f -qq --seccomp-bpf -ttt -T -y -e trace=fsync,fdatasync,syncfs,sync,sync_file_range \
+    -o "$out/flushes_$run.trace" env TEST_WINE_DIR="$build/wine" nice -n 10 "$root/tests/wine/run.sh" \
+    --arch "$arch" --version winxp --package "$stage" "$name" -- 'C:\pkg\tools\bench_driver.exe' \
+    --out "$(winpath "$out/raw_$run.jsonl")" "${driver_args[@]}" "${figures[@]}" || status=$?
 done
 
 for shot in "$out"/first_window_*.bmp; do

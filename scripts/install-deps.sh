@@ -13,6 +13,7 @@ packages=(
   python3 python3-pil
   googletest
   nsis   # makensis, for the peer installer of the benchmarks
+  strace   # the host's flushes: the benchmark's flush figures and the test of their order
   osslsigncode openssl unzip   # the release command: signing; its test: certificates, time stamps, extracting the zip
   python3-yaml python3-jsonschema   # the package-manager manifests of a release, and their check against the schemas
 )

@@ -256,6 +256,7 @@ struct Run
     DWORD exitCode = 0;
     double ms = 0;
     double peakKb = 0;   // only when polled
+    double hostStart = 0, hostEnd = 0;   // HostSeconds() at its start and end
 };
 
 // The process's peak working set so far, in KB (0 when it cannot be read).
@@ -278,6 +279,7 @@ Run RunProcess(const std::wstring& commandLine, DWORD timeoutMs, bool pollMemory
     PROCESS_INFORMATION process = {};
     std::wstring line = commandLine;
     Stopwatch clock;
+    r.hostStart = HostSeconds();
     if (!CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
         return r;
     r.started = true;
@@ -293,6 +295,7 @@ Run RunProcess(const std::wstring& commandLine, DWORD timeoutMs, bool pollMemory
         wait = WaitForSingleObject(process.hProcess, timeoutMs);
     }
     r.ms = clock.Elapsed();
+    r.hostEnd = HostSeconds();
     r.ended = wait == WAIT_OBJECT_0;
     if (r.ended)
         GetExitCodeProcess(process.hProcess, &r.exitCode);
@@ -407,7 +410,7 @@ void InstallFigure(const Options& opt, const Target& t, const BenchOutput& out, 
             if (memory)
                 record.Num("peak_kb", r.peakKb);
             else
-                record.Num("ms", r.ms);
+                record.Num("ms", r.ms).Num("host_start", r.hostStart).Num("host_end", r.hostEnd);
             record.Num("exit", r.exitCode).Bool("ok", problem.empty());
             out.Line(record);
             if (!problem.empty())
@@ -528,7 +531,7 @@ void UpgradeFigure(const Options& opt, const Target& earlier, const Target& late
             Run r = RunProcess(c.upgrade.command, opt.timeoutMs);
             Json record;
             record.Str("figure", figure).Str("contender", c.upgrade.name).Num("round", round).Bool("warmup", warmup)
-                .Num("ms", r.ms);
+                .Num("ms", r.ms).Num("host_start", r.hostStart).Num("host_end", r.hostEnd);
             // The data must be there; then it goes, and the release is
             // checked as in the plain figure.
             if (dataBytes != 0 && FileBytes(data) != dataBytes)
@@ -674,6 +677,7 @@ void UninstallFigure(const Options& opt, const Target& t, const BenchOutput& out
         startup.cb = sizeof(startup);
         PROCESS_INFORMATION process = {};
         Stopwatch clock;
+        const double hostStart = HostSeconds();
         if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                             &process))
         {
@@ -728,6 +732,7 @@ void UninstallFigure(const Options& opt, const Target& t, const BenchOutput& out
         while (Exists(t.dir) && clock.Elapsed() < opt.timeoutMs)
             Sleep(1);
         const double goneMs = clock.Elapsed();
+        const double hostEnd = HostSeconds();
         // The moved-aside folder goes after the uninstaller has ended, and the
         // script beside it deletes itself last; the next run needs both gone.
         while (!RemovalLeftovers(t.dir).empty() && clock.Elapsed() < opt.timeoutMs)
@@ -746,7 +751,8 @@ void UninstallFigure(const Options& opt, const Target& t, const BenchOutput& out
         Json record;
         record.Str("figure", figure).Str("contender", wizard ? "ours" : "ours (stand-in uninstaller)");
         record.Num("round", round).Bool("warmup", round < opt.warmup).Str("status", status).Num("ms", goneMs);
-        record.Num("process_ms", processMs).Num("peak_kb", peakKb).Bool("ok", problem.empty());
+        record.Num("process_ms", processMs).Num("peak_kb", peakKb).Num("host_start", hostStart)
+            .Num("host_end", hostEnd).Bool("ok", problem.empty());
         if (wizard)
             record.Num("sequence_ms", finishedMs);
         out.Line(record);

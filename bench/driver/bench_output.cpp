@@ -100,3 +100,11 @@ bool BenchOutput::Line(const Json& record) const
     CloseHandle(file);
     return ok;
 }
+
+double HostSeconds()
+{
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    const ULONGLONG ticks = (static_cast<ULONGLONG>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+    return (ticks - 116444736000000000ull) / 1e7;   // 100 ns ticks since 1601
+}

@@ -20,6 +20,11 @@ private:
     LARGE_INTEGER m_start;
 };
 
+// Seconds since 1970 on the system clock: under Wine the host's own clock,
+// the one a host trace (strace -ttt) stamps its calls with, so that a run's
+// host calls can be told from the records.
+double HostSeconds();
+
 // One flat JSON object, built field by field.
 class Json
 {

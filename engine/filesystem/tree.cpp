@@ -200,7 +200,131 @@ bool MoveFolder(const wchar_t* from, const wchar_t* to)
     return RetriedWhileInUse([&] { return MoveFileExW(from, to, MOVEFILE_WRITE_THROUGH) != FALSE; });
 }
 
-bool CopyFlushed(const wchar_t* from, const wchar_t* to, DWORD& error)
+namespace {
+
+// Opens the file to for its flush: shared, and patient, as a scanner may be
+// reading the new file already. INVALID_HANDLE_VALUE when it cannot.
+HANDLE OpenForFlush(const wchar_t* path)
+{
+    HANDLE file = INVALID_HANDLE_VALUE;
+    RetriedWhileInUse([&] {
+        file = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        return file != INVALID_HANDLE_VALUE;
+    });
+    return file;
+}
+
+// The volume's own flush of the volume that holds path: true once done.
+bool FlushVolumeOf(const wchar_t* path)
+{
+    wchar_t mount[MAX_PATH];
+    wchar_t volume[MAX_PATH];
+    if (!GetVolumePathNameW(path, mount, MAX_PATH))
+        return false;
+    // A drive's root opens as \\.\X:, a volume mounted in a folder by its
+    // volume name, without the trailing backslash (with it, the name is the
+    // volume's root folder, whose flush is that folder's alone).
+    if (mount[0] != L'\0' && mount[1] == L':' && mount[2] == L'\\' && mount[3] == L'\0')
+    {
+        const wchar_t drive[] = {mount[0], L':', L'\0'};
+        if (!Compose(volume, {L"\\\\.\\", drive}))
+            return false;
+    }
+    else if (!GetVolumeNameForVolumeMountPointW(mount, volume, MAX_PATH) || wcslen(volume) < 2 ||
+             volume[wcslen(volume) - 1] != L'\\')
+        return false;
+    else
+        volume[wcslen(volume) - 1] = L'\0';
+    HANDLE handle = CreateFileW(volume, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    bool flushed = FlushFileBuffers(handle) != FALSE;
+    CloseHandle(handle);
+    return flushed;
+}
+
+// One thread's share of the flushes: files first, first + step, ... It
+// waits at the gate, so that every thread's flushes start together.
+struct FlushShare
+{
+    HANDLE gate;
+    const HANDLE* files;
+    size_t count, first, step;
+    DWORD error;
+};
+
+void FlushShareNow(FlushShare& share)
+{
+    for (size_t i = share.first; i < share.count; i += share.step)
+    {
+        if (!FlushFileBuffers(share.files[i]) && share.error == ERROR_SUCCESS)
+            share.error = GetLastError();
+    }
+}
+
+DWORD WINAPI FlushShareThread(void* parameter)
+{
+    FlushShare& share = *static_cast<FlushShare*>(parameter);
+    WaitForSingleObject(share.gate, INFINITE);
+    FlushShareNow(share);
+    return 0;
+}
+
+// Every file's own flush, in up to kFlushThreads shares flushed side by
+// side, this thread taking the first. A thread is made only for a share of
+// four files or more: making one costs about what a flush does on a quick
+// disk under Wine, and ten times more where 32-bit code runs emulated. A
+// thread that cannot be made leaves its share to this one: slower, never
+// skipped.
+DWORD FlushEach(const HANDLE* files, size_t count)
+{
+    FlushShare shares[kFlushThreads];
+    HANDLE threads[kFlushThreads] = {};
+    size_t step = (count + 3) / 4;
+    if (step > kFlushThreads)
+        step = kFlushThreads;
+    HANDLE gate = step > 1 ? CreateEventW(nullptr, TRUE, FALSE, nullptr) : nullptr;
+    for (size_t t = 0; t < step; ++t)
+    {
+        shares[t] = {gate, files, count, t, step, ERROR_SUCCESS};
+        if (t > 0 && gate != nullptr)
+            threads[t] = CreateThread(nullptr, 64 * 1024, FlushShareThread, &shares[t],
+                                      STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    }
+    if (gate != nullptr)
+        SetEvent(gate);
+    FlushShareNow(shares[0]);
+    DWORD error = shares[0].error;
+    for (size_t t = 1; t < step; ++t)
+    {
+        if (threads[t] == nullptr)
+            FlushShareNow(shares[t]);
+        else
+        {
+            WaitForSingleObject(threads[t], INFINITE);
+            CloseHandle(threads[t]);
+        }
+        if (error == ERROR_SUCCESS)
+            error = shares[t].error;
+    }
+    if (gate != nullptr)
+        CloseHandle(gate);
+    return error;
+}
+
+// Flushes the files held open: the volume at once, or each file.
+DWORD FlushHeld(const wchar_t* root, const HANDLE* files, size_t count)
+{
+    if (count == 0 || FlushVolumeOf(root))
+        return ERROR_SUCCESS;
+    return FlushEach(files, count);
+}
+
+}  // namespace
+
+bool CopyUnflushed(const wchar_t* from, const wchar_t* to, DWORD& error)
 {
     error = ERROR_SUCCESS;
     if (!CopyFileW(from, to, TRUE))
@@ -216,17 +340,57 @@ bool CopyFlushed(const wchar_t* from, const wchar_t* to, DWORD& error)
         attributes &= ~FILE_ATTRIBUTE_READONLY;
         SetFileAttributesW(to, attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL);
     }
-    // A scanner may be reading the new file already: shared, and patient.
-    HANDLE file = INVALID_HANDLE_VALUE;
-    RetriedWhileInUse([&] {
-        file = CreateFileW(to, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        return file != INVALID_HANDLE_VALUE;
-    });
+    return true;
+}
+
+bool CopyFlushed(const wchar_t* from, const wchar_t* to, DWORD& error)
+{
+    if (!CopyUnflushed(from, to, error))
+        return false;
+    HANDLE file = OpenForFlush(to);
     bool flushed = file != INVALID_HANDLE_VALUE && FlushFileBuffers(file);
     if (!flushed)
         error = GetLastError();
     if (file != INVALID_HANDLE_VALUE)
         CloseHandle(file);
     return flushed;
+}
+
+bool FlushFilesBelow(const wchar_t* root, DWORD& error)
+{
+    // The files are held in batches of this many: a larger tree waits for
+    // one such round of flushes a batch.
+    constexpr size_t kBatch = 256;
+    HANDLE files[kBatch];
+    size_t count = 0;
+    error = ERROR_SUCCESS;
+    bool walked = ForEachFileBelow(root, [&](const wchar_t* path, const wchar_t*, DWORD attributes) {
+        if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+        {
+            error = ERROR_CANT_ACCESS_FILE;   // a link is none of ours to flush
+            return false;
+        }
+        HANDLE file = OpenForFlush(path);
+        if (file == INVALID_HANDLE_VALUE)
+        {
+            error = GetLastError();
+            return false;
+        }
+        files[count++] = file;
+        if (count == kBatch)
+        {
+            error = FlushHeld(root, files, count);
+            for (size_t i = 0; i < count; ++i)
+                CloseHandle(files[i]);
+            count = 0;
+        }
+        return error == ERROR_SUCCESS;
+    });
+    if (walked && error == ERROR_SUCCESS)
+        error = FlushHeld(root, files, count);
+    for (size_t i = 0; i < count; ++i)
+        CloseHandle(files[i]);
+    if (!walked && error == ERROR_SUCCESS)
+        error = ERROR_BUFFER_OVERFLOW;
+    return walked && error == ERROR_SUCCESS;
 }

@@ -12,6 +12,11 @@
 
 constexpr int kMaxTreeDepth = 32;
 
+// In how many shares the files' flushes are made side by side where the
+// volume cannot be flushed as a whole (FlushFilesBelow): each share a thread
+// of its own, with a small stack.
+constexpr size_t kFlushThreads = 16;
+
 // Lists folder's entries but "." and "..": visit(child, attributes) for
 // each, in the file system's order, until visit returns false. child is
 // null for an entry whose path does not fit. Returns the listing's error:
@@ -98,3 +103,22 @@ bool MoveFolder(const wchar_t* from, const wchar_t* to);
 // read-only attribute, and flushes it to the disk. False when any of it
 // failed; error then says why.
 bool CopyFlushed(const wchar_t* from, const wchar_t* to, DWORD& error);
+
+// The same copy left to the cache, for a tree that FlushFilesBelow then
+// writes to the disk as a whole.
+bool CopyUnflushed(const wchar_t* from, const wchar_t* to, DWORD& error);
+
+// Writes every file below root to the disk, the run waiting for a few
+// flushes whatever the number of files, not for one flush a file after
+// another:
+//   1. the volume's own flush, once: it writes every open file of the
+//      volume. Every NT version has it; the volume opens for writing only to
+//      an administrator, which every run that installs is.
+//   2. where the volume refuses it (Wine answers error 1, a share has no
+//      volume to open), every file's own flush, in up to kFlushThreads
+//      shares made side by side by threads released together: a journaling
+//      file system commits flushes that wait together in one commit.
+// The files are held open until their flush is done, so that the volume's
+// flush covers each of them. False when a file could not be opened or
+// flushed; error then says why. Nothing may be written into root meanwhile.
+bool FlushFilesBelow(const wchar_t* root, DWORD& error);

@@ -33,8 +33,10 @@ bool MakeFoldersFor(const wchar_t* root, const wchar_t* relative)
     return true;
 }
 
-// Copies sourceDir + from to root + "\" + to, logging it. False on failure.
-bool CopyInto(const wchar_t* sourceDir, const wchar_t* from, const wchar_t* root, const wchar_t* to)
+// Copies sourceDir + from to root + "\" + to, logging it; flushed to the
+// disk, or with flushed false left to a flush of the whole tree. False on
+// failure.
+bool CopyInto(const wchar_t* sourceDir, const wchar_t* from, const wchar_t* root, const wchar_t* to, bool flushed)
 {
     wchar_t source[MAX_PATH];
     wchar_t target[MAX_PATH];
@@ -42,7 +44,8 @@ bool CopyInto(const wchar_t* sourceDir, const wchar_t* from, const wchar_t* root
     // The copy is installed only when its bytes are the release's: a file
     // swapped in the package after the check is never installed.
     if (Compose(source, {sourceDir, from}) && Compose(target, {root, L"\\", to}) && MakeFoldersFor(root, to) &&
-        CopyFlushed(source, target, error) && (CopiedAsRecorded(from, target) || (error = ERROR_INVALID_DATA, false)))
+        (flushed ? CopyFlushed(source, target, error) : CopyUnflushed(source, target, error)) &&
+        (CopiedAsRecorded(from, target) || (error = ERROR_INVALID_DATA, false)))
     {
         LogLine({L"Copied ", to});
         return true;
@@ -130,7 +133,7 @@ bool StageRelease(const wchar_t* sourceDir, const SetupConfig& config, wchar_t (
             ++skipped;
             return true;
         }
-        complete &= CopyInto(sourceDir, file.source, staging, file.target);
+        complete &= CopyInto(sourceDir, file.source, staging, file.target, false);
         return complete;   // the first failure ends the build
     });
     if (skipped != 0)
@@ -153,6 +156,18 @@ bool StageRelease(const wchar_t* sourceDir, const SetupConfig& config, wchar_t (
             complete = false;
         }
     }
+    // Every file on the disk before the mark says the build is whole: all
+    // of them at once, so that the run waits for a few flushes, not one a
+    // file.
+    DWORD error = ERROR_SUCCESS;
+    if (complete && !FlushFilesBelow(staging, error))
+    {
+        wchar_t code[16];
+        LogLine({L"The new release could not be written to the disk: error ", Decimal(error, code)});
+        complete = false;
+    }
+    else if (complete)
+        LogLine({L"The new release is written to the disk."});
     if (complete)
     {
         result.reason = FailureReason::None;
@@ -166,7 +181,7 @@ bool StageRelease(const wchar_t* sourceDir, const SetupConfig& config, wchar_t (
 
 bool CompleteStagedRelease(const wchar_t* staging, const wchar_t* sourceDir)
 {
-    return CopyInto(sourceDir, L"setup.exe", staging, kLayoutMark);
+    return CopyInto(sourceDir, L"setup.exe", staging, kLayoutMark, true);
 }
 
 namespace {

@@ -117,3 +117,14 @@ add_wine_test(e2e.crash_points.uninstall_pinned.win64.nt6 ARCH 64 VERSION win7 P
 add_wine_test(e2e.crash_points.uninstall_whole.win64.nt5 ARCH 64 VERSION winxp PACKAGE ON
   ENV ${PKG} "E2E_INSTALL_DIR=C:\\Program Files (x86)\\QRT50X" E2E_WOW64=1 E2E_NT6=0
   COMMAND ${E2E} --gtest_filter=CrashPoints.UninstallFromItsFolder)
+
+# The disk's order in a real first install and a real upgrade, read from the
+# host's trace of the scenario's Wine processes: every file of the new
+# release flushed before the mark, the mark before the swap's rename
+# (tests/wine/flush_order.sh). NT 5.x in a 64-bit prefix: the quickest
+# scenario where 32-bit programs run emulated.
+add_test(NAME e2e.flush_order.win64.nt5
+         COMMAND ${CMAKE_COMMAND} -E env TEST_WINE_DIR=${CMAKE_BINARY_DIR}/wine LOCPATH=${CMAKE_BINARY_DIR}/locales
+                 ${CMAKE_CURRENT_SOURCE_DIR}/wine/flush_order.sh --arch 64 --version winxp --package ${PACKAGE_DIR}
+                 e2e.flush_order.win64.nt5 "C:\\Program Files (x86)\\QRT50X")
+set_tests_properties(e2e.flush_order.win64.nt5 PROPERTIES RESOURCE_GROUPS screen:1 TIMEOUT 300)

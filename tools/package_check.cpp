@@ -56,6 +56,8 @@ bool Describe(const SetupOutcome& check, const wchar_t* note, wchar_t (&text)[10
     case FailureReason::ServiceFailed:   // an install's own problems, never the package's
     case FailureReason::AppStillRunning:
     case FailureReason::NothingInstalled:
+    case FailureReason::NotRegistered:
+    case FailureReason::DamagedPackage:   // the record is written after this check, from these files
     case FailureReason::None:
         break;
     }

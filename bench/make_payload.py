@@ -93,6 +93,14 @@ def main():
     with open(app, "ab") as f:
         f.write(pad)
 
+    # Its own record, as a release of this payload carries: the benchmark
+    # measures setup.exe with the check a release makes. The record goes into
+    # the build's setup.exe (beside the package folder), whose slot is empty.
+    built = os.path.join(os.path.dirname(os.path.abspath(args.package)), "setup.exe")
+    shutil.copyfile(built, os.path.join(args.out, "setup.exe"))
+    writer = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts", "package_record.py")
+    subprocess.run([sys.executable, writer, "write", args.out], check=True)
+
     images = os.listdir(os.path.join(args.out, "Application", "Images"))
     if len(images) != 109:
         raise SystemExit(f"the payload has {len(images)} images, not 109")

@@ -22,6 +22,10 @@ mkdir -p "$traces"
 # another program file) at C:\next.
 "$here/run.sh" "${options[@]}" "$name" -- cmd /c exit
 cp -r "$prefix/drive_c/pkg" "$prefix/drive_c/next"
+# Its files change: it runs the build's setup.exe, which carries no record of
+# the sample's files.
+# (TEST_WINE_DIR is the build folder's wine/.)
+cp "$(dirname "$TEST_WINE_DIR")/tests/unrecorded_setup.exe" "$prefix/drive_c/next/setup.exe"
 sed -i 's/^Version=.*/Version=2.00.00/' "$prefix/drive_c/next/setup.ini"
 app=$(sed -n 's/^APPFileName=//p' "$prefix/drive_c/next/setup.ini" | tr -d '\r')
 printf 'release 2.0' >> "$prefix/drive_c/next/Application/$app"

@@ -124,6 +124,7 @@ GuardName InstanceGuard::TakeName(const wchar_t* name, HANDLE& held)
 GuardOutcome InstanceGuard::Take(const wchar_t* machineName, const wchar_t* sessionName)
 {
     Release();
+    m_passedOver[0] = L'\0';
     GuardOutcome outcome = GuardOutcome::Unguarded;
     for (int i = 0; i <= kGuardFallbacks; ++i)
     {
@@ -148,12 +149,11 @@ GuardOutcome InstanceGuard::Take(const wchar_t* machineName, const wchar_t* sess
     case GuardName::HeldBySetup:
         Release();
         return GuardOutcome::Running;
-    case GuardName::Taken:
-        if (outcome == GuardOutcome::Unguarded)
-            outcome = GuardOutcome::Held;
-        break;
     default:
-        break;   // one object with the first, or another account's: not ours to wait for
+        // Held now, one object with the first, or another account's: not ours
+        // to wait for. It guards nothing between sessions: the outcome stays
+        // what the machine-wide row gave.
+        break;
     }
     return outcome;
 }

@@ -278,8 +278,8 @@ TEST_F(CrashPoints, FirstInstallAndUninstall)
 // would not), so the folder moves entry by entry; else it moves whole.
 // After each ended run the product is whole or on its way out: the next run
 // (the same command while its program is there, else the package's) ends
-// with nothing of the product left, and answers 1605 only when nothing of
-// it was there.
+// with nothing of the product left, and answers 1605 only when neither its
+// folder nor its entry was there.
 TEST_F(CrashPoints, UninstallFromItsFolder)
 {
     const bool pinned = Env(L"E2E_PIN_OWN_FOLDERS") == L"1";
@@ -303,8 +303,10 @@ TEST_F(CrashPoints, UninstallFromItsFolder)
             ExpectNothingInstalled();
             break;
         }
-        const bool productLeft = Exists(dir) || !Leftovers().empty() ||
-                                 RegKeyExists(HKEY_LOCAL_MACHINE, base + L"Uninstall\\QRT50X", KEY_WOW64_64KEY);
+        // The product: its folder or its entry. A moved-aside folder alone may
+        // be on its way out already, its removal script at work.
+        const bool productLeft =
+            Exists(dir) || RegKeyExists(HKEY_LOCAL_MACHINE, base + L"Uninstall\\QRT50X", KEY_WOW64_64KEY);
         const bool sameCommand = Exists(dir + L"\\Uninstall\\setup.exe");
         long finished = sameCommand ? RunAndWait(uninstaller + Logged(L"delpkg quiet"))
                                     : Setup(one, Logged(L"delpkg quiet"));

@@ -508,7 +508,11 @@ if SSL_CERT_FILE=$work/vendor-authorities.pem "$release_cmd" --no-build --out "$
   check_manifests "$work/vendor" "HTTPS://downloads.example.com/vendor.zip"
   cmp -s "$work/utf16.ini" "$work/vendor/setup.ini" || fail "the vendor's setup.ini was not shipped as given"
   osslsigncode remove-signature -in "$work/vendor/setup.exe" -out "$work/unsigned" >/dev/null 2>&1
-  cmp -s "$build/setup.exe" "$work/unsigned" || fail "the vendor's release does not ship the built setup.exe"
+  # The built setup.exe with the record of the vendor's release.
+  rm -rf "$work/vendor-recorded" && cp -r "$work/vendor" "$work/vendor-recorded"
+  cp "$build/setup.exe" "$work/vendor-recorded/setup.exe"
+  python3 "$src/scripts/package_record.py" write "$work/vendor-recorded" || fail "the vendor's record could not be written again"
+  cmp -s "$work/vendor-recorded/setup.exe" "$work/unsigned" || fail "the vendor's release does not ship the built setup.exe"
   diff -r --no-dereference "$payload" "$work/vendor/Application" >"$work/diff.txt" 2>&1 \
     || fail "the vendor's payload was not shipped as it is: $(head -n 5 "$work/diff.txt")"
   zip_is_folder "$work/vendor.zip" "$work/vendor"

@@ -11,26 +11,52 @@ constexpr ALG_ID kSha256Algorithm = ALG_CLASS_HASH | ALG_TYPE_ANY | 12;   // ALG
 constexpr ALG_ID kSha256Algorithm = CALG_SHA_256;
 #endif
 
+namespace {
+
+// The provider, for the whole run.
+class Provider
+{
+public:
+    Provider()
+    {
+        // CRYPT_VERIFYCONTEXT: no key container, hashing only; nothing is
+        // written to the user's profile.
+        if (!CryptAcquireContextW(&m_provider, nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT | CRYPT_SILENT))
+            m_provider = 0;
+    }
+    ~Provider()
+    {
+        if (m_provider != 0)
+            CryptReleaseContext(m_provider, 0);
+    }
+    Provider(const Provider&) = delete;
+    Provider& operator=(const Provider&) = delete;
+
+    HCRYPTPROV Get() const { return m_provider; }
+
+private:
+    HCRYPTPROV m_provider = 0;
+};
+
+HCRYPTPROV RunProvider()
+{
+    static Provider provider;
+    return provider.Get();
+}
+
+}  // namespace
+
 Sha256::Sha256()
 {
-    // CRYPT_VERIFYCONTEXT: no key container, hashing only; nothing is
-    // written to the user's profile.
-    if (!CryptAcquireContextW(&m_provider, nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT | CRYPT_SILENT))
-    {
-        m_provider = 0;
-        return;
-    }
-    if (!CryptCreateHash(m_provider, kSha256Algorithm, 0, 0, &m_hash))
+    const HCRYPTPROV provider = RunProvider();
+    if (provider == 0 || !CryptCreateHash(provider, kSha256Algorithm, 0, 0, &m_hash))
         m_hash = 0;
 }
 
 Sha256::~Sha256()
 {
-    // The hash before the provider it was made from.
     if (m_hash != 0)
         CryptDestroyHash(m_hash);
-    if (m_provider != 0)
-        CryptReleaseContext(m_provider, 0);
 }
 
 bool Sha256::Add(const void* bytes, DWORD count)

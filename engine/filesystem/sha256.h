@@ -8,8 +8,11 @@
 
 constexpr DWORD kSha256Bytes = 32;
 
-// The provider and one hash object, released in reverse order when it goes
-// out of scope. Not copyable: one owner for each handle.
+// One hash object, made from the run's one provider (acquired at the first
+// hash, released at the process's end: acquiring it costs far more than a
+// hash, and a run hashes every file of its package twice). The hash object
+// is destroyed when it goes out of scope. Not copyable: one owner for each
+// handle.
 class Sha256
 {
 public:
@@ -25,7 +28,6 @@ public:
     bool Finish(BYTE (&digest)[kSha256Bytes]);
 
 private:
-    HCRYPTPROV m_provider = 0;
     HCRYPTHASH m_hash = 0;
 };
 

@@ -52,11 +52,12 @@ foreach(cell "64;win7;C:\\Program Files (x86)\\QRT50X;1;1;win64.nt6" "32;winxp;C
   set_tests_properties(e2e.power_cut.${suffix} PROPERTIES RESOURCE_GROUPS screen:1 TIMEOUT 900)
 endforeach()
 
-# The Program Files folder on a small file system that fills up for real.
-add_wine_test(e2e.upgrade.small_disk.win64.nt6 ARCH 64 VERSION win7 PACKAGE ON SMALL_DISK 9m
+# The Program Files folder on a small file system that fills up for real:
+# room for Wine's own folders there and two releases, with little to spare.
+add_wine_test(e2e.upgrade.small_disk.win64.nt6 ARCH 64 VERSION win7 PACKAGE ON SMALL_DISK 10m
   ENV ${PKG} "E2E_INSTALL_DIR=C:\\Program Files (x86)\\QRT50X" E2E_WOW64=1 E2E_NT6=1
   COMMAND ${E2E} --gtest_filter=UpgradeOnSmallDisk.*)
-add_wine_test(e2e.upgrade.small_disk.win32.nt5 ARCH 32 VERSION winxp PACKAGE ON SMALL_DISK 9m
+add_wine_test(e2e.upgrade.small_disk.win32.nt5 ARCH 32 VERSION winxp PACKAGE ON SMALL_DISK 10m
   ENV ${PKG} "E2E_INSTALL_DIR=C:\\Program Files\\QRT50X" E2E_NT6=0
   COMMAND ${E2E} --gtest_filter=UpgradeOnSmallDisk.*)
 

@@ -36,6 +36,7 @@
 // Exit code 0 when every run did what it must, 1 when one did not.
 #include <windows.h>
 #include <psapi.h>
+#include <sddl.h>
 #include <shlobj.h>
 
 #include <algorithm>
@@ -866,9 +867,15 @@ void FirstWindowFigure(const Options& opt, const Target& t, const BenchOutput& o
 
 void StartupFigure(const Options& opt, const BenchOutput& out)
 {
-    // With the guard taken, setup.exe ends right after its start-up with
-    // "another setup is running"; the floor ends at once without arguments.
-    HANDLE guard = CreateMutexW(nullptr, TRUE, opt.instanceMutex.c_str());
+    // With the guard taken as a setup takes it (owned by the Administrators
+    // group, open to them and the system only: anyone else's is no setup's),
+    // setup.exe ends right after its start-up with "another setup is
+    // running"; the floor ends at once without arguments.
+    SECURITY_ATTRIBUTES asSetup = {sizeof(asSetup), nullptr, FALSE};
+    ConvertStringSecurityDescriptorToSecurityDescriptorW(L"O:BAD:P(A;;GA;;;SY)(A;;GA;;;BA)", SDDL_REVISION_1,
+                                                         &asSetup.lpSecurityDescriptor, nullptr);
+    HANDLE guard = CreateMutexW(&asSetup, TRUE, opt.instanceMutex.c_str());
+    LocalFree(asSetup.lpSecurityDescriptor);
     if (guard == nullptr || opt.instanceMutex.empty())
     {
         Fail(out, "startup", L"cannot take the instance guard");

@@ -1,125 +1,216 @@
 #include "engine/filesystem/tree.h"
 
 #include "engine/outside/restart_ops.h"
+#include "engine/run/setup_log.h"
 
 namespace {
 
-bool ForEachFileBelowDepth(const wchar_t* root, size_t rootLength,
-                           FunctionRef<bool(const wchar_t*, const wchar_t*, DWORD)> visit, const wchar_t* folder,
-                           int depth)
+// The path of entry in the folder at path, for the log, the visitors and
+// the deletions at the next restart: false when it does not fit.
+bool EntryPath(const wchar_t* folder, const FolderEntry& entry, wchar_t (&path)[MAX_PATH])
+{
+    return entry.name != nullptr && Compose(path, {folder, L"\\", entry.name});
+}
+
+bool IsListed(DWORD listed)
+{
+    return listed == ERROR_SUCCESS || listed == ERROR_FILE_NOT_FOUND;
+}
+
+// An entry that is a link, or that became one since it was listed, stays
+// where it is and is named in the log: what it names is never entered.
+void LogNotFollowed(const wchar_t* path)
+{
+    LogLine({L"Left as it is, never followed: ", path, L" (a link, or replaced by one while setup ran)"});
+}
+
+bool ForEachFileHeld(const HeldFolder& folder, const wchar_t* path, size_t rootLength,
+                     FunctionRef<bool(const wchar_t*, const wchar_t*, DWORD)> visit, int depth)
 {
     if (depth > kMaxTreeDepth)
         return false;
     bool ok = true;
-    DWORD listed = ForEachEntry(folder, [&](const wchar_t* child, DWORD attributes) {
-        if (child == nullptr)
+    DWORD listed = folder.ForEach([&](const FolderEntry& entry) {
+        wchar_t child[MAX_PATH];
+        HeldFolder below;
+        if (!EntryPath(path, entry, child))
             ok = false;
-        else if (IsPlainFolder(attributes))
-            ok = ForEachFileBelowDepth(root, rootLength, visit, child, depth + 1);
+        else if (!IsPlainFolder(entry.attributes))
+            ok = visit(child, child + rootLength + 1, entry.attributes);
+        else if (folder.Enter(entry, below, HeldFolder::Access::Read))
+            ok = ForEachFileHeld(below, child, rootLength, visit, depth + 1);
+        else if (GetLastError() == kNotAsListed)   // a folder swapped for a link: visited as the link
+            ok = visit(child, child + rootLength + 1, entry.attributes | FILE_ATTRIBUTE_REPARSE_POINT);
         else
-            ok = visit(child, child + rootLength + 1, attributes);
+            ok = false;
         return ok;
     });
-    return ok && (listed == ERROR_SUCCESS || listed == ERROR_FILE_NOT_FOUND);
+    return ok && IsListed(listed);
 }
 
-bool HoldsAnythingBelow(const wchar_t* folder, int depth)
+bool HoldsAnythingHeld(const HeldFolder& folder, int depth)
 {
     if (depth > kMaxTreeDepth)
         return true;
     bool found = false;
-    DWORD listed = ForEachEntry(folder, [&](const wchar_t* child, DWORD attributes) {
-        found = child == nullptr || !IsPlainFolder(attributes) || HoldsAnythingBelow(child, depth + 1);
+    DWORD listed = folder.ForEach([&](const FolderEntry& entry) {
+        HeldFolder below;
+        found = entry.name == nullptr || !IsPlainFolder(entry.attributes) ||
+                !folder.Enter(entry, below, HeldFolder::Access::Read) || HoldsAnythingHeld(below, depth + 1);
         return !found;
     });
-    return found || (listed != ERROR_SUCCESS && listed != ERROR_FILE_NOT_FOUND);
+    return found || !IsListed(listed);
 }
 
-bool RemoveTreeBelow(const wchar_t* folder, int depth, bool schedule, bool& scheduled, AtRestart kind)
+bool RemoveHeldTree(HeldFolder& folder, const wchar_t* path, int depth, bool schedule, bool& scheduled,
+                    AtRestart kind);
+
+bool RemoveHeldEntry(const HeldFolder& parent, const wchar_t* parentPath, const FolderEntry& entry, int depth,
+                     bool schedule, bool& scheduled, AtRestart kind)
 {
-    bool ok = depth <= kMaxTreeDepth;
-    auto remove = [&](const wchar_t* child, DWORD attributes) {
-        if (child == nullptr)
-            ok = false;
-        else if (IsPlainFolder(attributes))
-            ok &= RemoveTreeBelow(child, depth + 1, schedule, scheduled, kind);
-        else
-            ok &= RemoveEntry(child, attributes, schedule, scheduled, kind);
-        return true;
-    };
-    // A folder that cannot be listed is still removed or scheduled below; a
-    // path too long to list is a failure.
-    if (ok && ForEachEntry(folder, remove) == ERROR_BUFFER_OVERFLOW)
-        ok = false;
-    // The folder itself, emptied now or by the deletions scheduled before it.
-    if (RemoveDirectoryW(folder))
-        return ok;
-    if (!schedule || !DeleteAtRestart(folder, kind))
+    wchar_t path[MAX_PATH];
+    if (!EntryPath(parentPath, entry, path))
         return false;
-    scheduled = true;
-    return ok;
-}
-
-bool RemoveEmptyTreeBelow(const wchar_t* folder, int depth)
-{
-    bool ok = depth <= kMaxTreeDepth;
-    if (ok)
+    DWORD error;
+    if (IsPlainFolder(entry.attributes))
     {
-        ForEachEntry(folder, [&](const wchar_t* child, DWORD attributes) {
-            ok &= child != nullptr && IsPlainFolder(attributes) && RemoveEmptyTreeBelow(child, depth + 1);
-            return ok;
-        });
+        HeldFolder child;
+        if (parent.Enter(entry, child, HeldFolder::Access::Change))
+            return RemoveHeldTree(child, path, depth + 1, schedule, scheduled, kind);
+        error = GetLastError();
     }
-    return ok && RemoveDirectoryW(folder);
-}
-
-bool MoveEntriesBelow(const wchar_t* from, const wchar_t* to, const wchar_t* except, int depth)
-{
-    bool ok = depth <= kMaxTreeDepth;
-    DWORD listed = ForEachEntry(from, [&](const wchar_t* child, DWORD attributes) {
-        wchar_t target[MAX_PATH];
-        if (child != nullptr && except != nullptr && _wcsicmp(wcsrchr(child, L'\\') + 1, except) == 0)
-            return true;
-        if (child == nullptr || !Compose(target, {to, wcsrchr(child, L'\\')}))
-            ok = false;
-        else if (!MoveFileExW(child, target, 0))
-        {
-            // An empty folder left behind (another program's current folder)
-            // holds nothing of the installation.
-            ok &= IsPlainFolder(attributes) && depth < kMaxTreeDepth &&
-                  (CreateDirectoryW(target, nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) &&
-                  MoveEntriesBelow(child, target, nullptr, depth + 1) && (RemoveDirectoryW(child), true);
-        }
+    else
+        error = parent.Remove(entry);
+    if (error == ERROR_SUCCESS)
         return true;
-    });
-    return ok && (listed == ERROR_SUCCESS || listed == ERROR_FILE_NOT_FOUND);
-}
-
-}  // namespace
-
-bool RemoveEntry(const wchar_t* path, DWORD attributes, bool schedule, bool& scheduled, AtRestart kind)
-{
-    if (IsPlainFolder(attributes))
-        return RemoveTreeBelow(path, 0, schedule, scheduled, kind);
-    if (attributes & FILE_ATTRIBUTE_READONLY)
-        SetFileAttributesW(path, attributes & ~FILE_ATTRIBUTE_READONLY);
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? RemoveDirectoryW(path) : DeleteFileW(path))
-        return true;
+    if (error == kNotAsListed)
+    {
+        LogNotFollowed(path);
+        return false;
+    }
     if (!schedule || !DeleteAtRestart(path, kind))
         return false;
     scheduled = true;
     return true;
 }
 
+bool RemoveHeldTree(HeldFolder& folder, const wchar_t* path, int depth, bool schedule, bool& scheduled,
+                    AtRestart kind)
+{
+    bool ok = depth <= kMaxTreeDepth;
+    // A folder that cannot be listed is still removed or scheduled below.
+    if (ok)
+    {
+        folder.ForEach([&](const FolderEntry& entry) {
+            ok &= RemoveHeldEntry(folder, path, entry, depth, schedule, scheduled, kind);
+            return true;
+        });
+    }
+    // The folder itself, emptied now or by the deletions scheduled before it.
+    if (folder.RemoveSelf() == ERROR_SUCCESS)
+        return ok;
+    if (!schedule || !DeleteAtRestart(path, kind))
+        return false;
+    scheduled = true;
+    return ok;
+}
+
+bool RemoveEmptyHeldTree(HeldFolder& folder, int depth)
+{
+    bool ok = depth <= kMaxTreeDepth;
+    if (ok)
+    {
+        folder.ForEach([&](const FolderEntry& entry) {
+            HeldFolder below;
+            ok &= entry.name != nullptr && IsPlainFolder(entry.attributes) &&
+                  folder.Enter(entry, below, HeldFolder::Access::Change) && RemoveEmptyHeldTree(below, depth + 1);
+            return ok;
+        });
+    }
+    return ok && folder.RemoveSelf() == ERROR_SUCCESS;
+}
+
+bool MoveHeldEntries(const HeldFolder& from, const wchar_t* fromPath, const HeldFolder& to, const wchar_t* except,
+                     int depth)
+{
+    bool ok = depth <= kMaxTreeDepth;
+    DWORD listed = from.ForEach([&](const FolderEntry& entry) {
+        if (entry.name != nullptr && except != nullptr && _wcsicmp(entry.name, except) == 0)
+            return true;
+        wchar_t path[MAX_PATH];
+        if (!EntryPath(fromPath, entry, path))
+        {
+            ok = false;
+            return true;
+        }
+        const DWORD error = from.Move(entry, to, entry.name);
+        if (error == ERROR_SUCCESS)
+            return true;
+        if (error == kNotAsListed)
+        {
+            LogNotFollowed(path);
+            ok = false;
+            return true;
+        }
+        // A folder that cannot move whole moves entry by entry; an empty
+        // folder left behind (another program's current folder) holds
+        // nothing of the installation.
+        HeldFolder child, made;
+        ok &= IsPlainFolder(entry.attributes) && depth < kMaxTreeDepth &&
+              from.Enter(entry, child, HeldFolder::Access::Change) && MakeOrEnter(to, entry.name, made) &&
+              MoveHeldEntries(child, path, made, nullptr, depth + 1) && (child.RemoveSelf(), true);
+        return true;
+    });
+    return ok && IsListed(listed);
+}
+
+}  // namespace
+
+bool MakeOrEnter(const HeldFolder& folder, const wchar_t* name, HeldFolder& child)
+{
+    if (folder.MakeFolder(name, nullptr, child) == ERROR_SUCCESS)
+        return true;
+    if (GetLastError() != ERROR_ALREADY_EXISTS)
+        return false;
+    bool entered = false;
+    folder.Find(name, [&](const FolderEntry& entry) {
+        entered = folder.Enter(entry, child, HeldFolder::Access::Change);
+    });
+    return entered;
+}
+
+bool RemoveEntryOf(const HeldFolder& folder, const wchar_t* folderPath, const FolderEntry& entry, bool schedule,
+                   bool& scheduled, AtRestart kind)
+{
+    return RemoveHeldEntry(folder, folderPath, entry, 0, schedule, scheduled, kind);
+}
+
 bool HoldsAnything(const wchar_t* folder)
 {
-    return HoldsAnythingBelow(folder, 0);
+    HeldFolder held;
+    return !held.Open(folder, HeldFolder::Access::Read) || HoldsAnythingHeld(held, 0);
 }
 
 bool RemoveTree(const wchar_t* folder, bool schedule, bool* scheduled, AtRestart kind)
 {
     bool any = false;
-    bool ok = RemoveTreeBelow(folder, 0, schedule, any, kind);
+    bool ok;
+    HeldFolder held;
+    if (held.Open(folder, HeldFolder::Access::Change))
+        ok = RemoveHeldTree(held, folder, 0, schedule, any, kind);
+    else if (GetLastError() == kNotAsListed)
+    {
+        LogNotFollowed(folder);
+        ok = false;
+    }
+    else if (GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND)
+        ok = true;
+    else
+    {
+        // Held elsewhere or unreadable: the restart takes it.
+        ok = schedule && DeleteAtRestart(folder, kind);
+        any = ok;
+    }
     if (scheduled != nullptr)
         *scheduled = any;
     return ok;
@@ -127,39 +218,33 @@ bool RemoveTree(const wchar_t* folder, bool schedule, bool* scheduled, AtRestart
 
 bool RemoveEmptyTree(const wchar_t* folder)
 {
-    return RemoveEmptyTreeBelow(folder, 0);
+    HeldFolder held;
+    return held.Open(folder, HeldFolder::Access::Change) && RemoveEmptyHeldTree(held, 0);
 }
 
 bool MoveEntries(const wchar_t* from, const wchar_t* to, const wchar_t* except)
 {
-    return MoveEntriesBelow(from, to, except, 0);
+    HeldFolder source, target;
+    return source.Open(from, HeldFolder::Access::Change) && target.Open(to, HeldFolder::Access::Change) &&
+           MoveHeldEntries(source, from, target, except, 0);
 }
 
 DWORD ForEachEntry(const wchar_t* folder, FunctionRef<bool(const wchar_t* child, DWORD attributes)> visit)
 {
-    wchar_t pattern[MAX_PATH];
-    if (!Compose(pattern, {folder, L"\\*"}))
-        return ERROR_BUFFER_OVERFLOW;
-    WIN32_FIND_DATAW entry;
-    HANDLE search = FindFirstFileW(pattern, &entry);
-    if (search == INVALID_HANDLE_VALUE)
+    HeldFolder held;
+    if (!held.Open(folder, HeldFolder::Access::Read))
         return GetLastError();
-    do
-    {
-        if (wcscmp(entry.cFileName, L".") == 0 || wcscmp(entry.cFileName, L"..") == 0)
-            continue;
+    return held.ForEach([&](const FolderEntry& entry) {
         wchar_t child[MAX_PATH];
-        if (!visit(Compose(child, {folder, L"\\", entry.cFileName}) ? child : nullptr, entry.dwFileAttributes))
-            break;
-    } while (FindNextFileW(search, &entry));
-    FindClose(search);
-    return ERROR_SUCCESS;
+        return visit(EntryPath(folder, entry, child) ? child : nullptr, entry.attributes);
+    });
 }
 
 bool ForEachFileBelow(const wchar_t* root,
                       FunctionRef<bool(const wchar_t* path, const wchar_t* relative, DWORD attributes)> visit)
 {
-    return ForEachFileBelowDepth(root, wcslen(root), visit, root, 0);
+    HeldFolder held;
+    return held.Open(root, HeldFolder::Access::Read) && ForEachFileHeld(held, root, wcslen(root), visit, 0);
 }
 
 bool IsInUse(DWORD error)

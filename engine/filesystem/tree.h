@@ -1,6 +1,8 @@
 // Walks over folder trees: listing, measuring, copying, moving and removing.
 // Links (junctions, symbolic links) are never followed: what they name is
-// not ours. Depth is bounded; a deeper tree counts as a failure.
+// not ours. Every walk goes through held folders (held_folder.h), so that a
+// folder swapped for a link while it runs is not followed either. Depth is
+// bounded; a deeper tree counts as a failure.
 #pragma once
 
 #include <windows.h>
@@ -8,6 +10,7 @@
 
 #include "config/compose.h"
 #include "engine/filesystem/function_ref.h"
+#include "engine/filesystem/held_folder.h"
 #include "engine/outside/restart_ops.h"
 
 constexpr int kMaxTreeDepth = 32;
@@ -68,11 +71,17 @@ bool RemoveTree(const wchar_t* folder, bool schedule, bool* scheduled = nullptr,
 // refuses a folder that is not empty). False when anything is left.
 bool RemoveEmptyTree(const wchar_t* folder);
 
-// Removes one entry: a folder with everything below it, or a file or link
-// (attributes as listed). With schedule, what cannot go now goes at the next
-// restart and scheduled is set. False when something is left.
-bool RemoveEntry(const wchar_t* path, DWORD attributes, bool schedule, bool& scheduled,
-                 AtRestart kind = AtRestart::Deletion);
+// Removes one entry of the held folder (at folderPath): a folder with
+// everything below it, or a file or a link as itself. With schedule, what
+// cannot go now goes at the next restart and scheduled is set. An entry
+// that is a link, or was swapped for one since it was listed, is left and
+// logged. False when something is left.
+bool RemoveEntryOf(const HeldFolder& folder, const wchar_t* folderPath, const FolderEntry& entry, bool schedule,
+                   bool& scheduled, AtRestart kind = AtRestart::Deletion);
+
+// Makes the folder name in folder, or enters the plain folder of that name
+// there: held as child.
+bool MakeOrEnter(const HeldFolder& folder, const wchar_t* name, HeldFolder& child);
 
 // Moves every entry of from into the existing folder to, but the one named
 // except (none when null); a folder that cannot move as a whole moves entry

@@ -186,31 +186,40 @@ bool CompleteStagedRelease(const wchar_t* staging, const wchar_t* sourceDir)
 
 namespace {
 
-// Makes the folder to with the owner and access entries of the folder
-// from (what the platform lets this process give it).
-bool MakeFolderLike(const wchar_t* from, const wchar_t* to)
+// Makes the folder name in to with the owner and access entries of the
+// held folder from (what the platform lets this process give it).
+bool MakeFolderLike(const HeldFolder& from, const HeldFolder& to, const wchar_t* name, HeldFolder& made)
 {
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    SECURITY_ATTRIBUTES security = {sizeof(security), nullptr, FALSE};
-    if (GetNamedSecurityInfoW(from, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr,
-                              nullptr, nullptr, nullptr, &descriptor) == ERROR_SUCCESS)
-        security.lpSecurityDescriptor = descriptor;
-    bool made = CreateDirectoryW(to, security.lpSecurityDescriptor != nullptr ? &security : nullptr) ||
-                (security.lpSecurityDescriptor != nullptr && CreateDirectoryW(to, nullptr));
+    if (GetSecurityInfo(from.Handle(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                        nullptr, nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
+        descriptor = nullptr;
+    bool ok = to.MakeFolder(name, descriptor, made) == ERROR_SUCCESS ||
+              (descriptor != nullptr && GetLastError() != ERROR_ALREADY_EXISTS &&
+               to.MakeFolder(name, nullptr, made) == ERROR_SUCCESS);
     if (descriptor != nullptr)
         LocalFree(descriptor);
-    return made;
+    return ok;
 }
 
-bool CarryBelow(const wchar_t* from, const wchar_t* to, size_t fromLength, const SetupConfig& fromRelease,
+// What a carry needs of each side: the folder held, and its path for the log.
+struct CarrySide
+{
+    const HeldFolder& folder;
+    const wchar_t* path;
+};
+
+bool CarryBelow(CarrySide from, CarrySide to, size_t fromLength, const SetupConfig& fromRelease,
                 const SetupConfig& toRelease, int depth)
 {
     if (depth > kMaxTreeDepth)
         return false;
     bool complete = true;
-    DWORD listed = ForEachEntry(from, [&](const wchar_t* child, DWORD attributes) {
+    DWORD listed = from.folder.ForEach([&](const FolderEntry& entry) {
+        wchar_t child[MAX_PATH];
         wchar_t target[MAX_PATH];
-        if (child == nullptr || !Compose(target, {to, wcsrchr(child, L'\\')}))
+        if (entry.name == nullptr || !Compose(child, {from.path, L"\\", entry.name}) ||
+            !Compose(target, {to.path, L"\\", entry.name}))
         {
             complete = false;
             return true;
@@ -220,40 +229,63 @@ bool CarryBelow(const wchar_t* from, const wchar_t* to, size_t fromLength, const
         // The files of the earlier release's layout are its package's; a
         // file of the user's that the new release's layout names too (a
         // program name the new release took) is the user's all the same.
-        if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
-            (!IsPlainFolder(attributes) && IsLayoutFile(relative, fromRelease.APPFileName)))
+        if ((entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
+            (!IsPlainFolder(entry.attributes) && IsLayoutFile(relative, fromRelease.APPFileName)))
             return true;
-        const DWORD targetAttributes = GetFileAttributesW(target);
-        if (IsPlainFolder(attributes) && IsPlainFolder(targetAttributes))
+        // The name found is the listing's, gone once Find returns: entry's
+        // own name is the same but for letter case.
+        FolderEntry taken = {entry.name, INVALID_FILE_ATTRIBUTES, 0};
+        const bool targetTaken = to.folder.Find(entry.name, [&](const FolderEntry& found) {
+            taken.attributes = found.attributes;
+            taken.id = found.id;
+        });
+        if (IsPlainFolder(entry.attributes) && targetTaken && IsPlainFolder(taken.attributes))
         {
-            complete &= CarryBelow(child, target, fromLength, fromRelease, toRelease, depth + 1);
+            HeldFolder fromBelow, toBelow;
+            if (from.folder.Enter(entry, fromBelow, HeldFolder::Access::Change) &&
+                to.folder.Enter(taken, toBelow, HeldFolder::Access::Change))
+                complete &= CarryBelow({fromBelow, child}, {toBelow, target}, fromLength, fromRelease, toRelease,
+                                       depth + 1);
+            else if (GetLastError() != kNotAsListed)
+                complete = false;
             return true;
         }
         // A rename within the volume: the file or folder keeps its owner and
         // its access entries, and the carry costs nothing per byte. A name
         // that is taken in the other release is never overwritten.
         DWORD error = ERROR_ALREADY_EXISTS;
-        bool moved = targetAttributes == INVALID_FILE_ATTRIBUTES &&
-                     RetriedWhileInUse([&] { return MoveFileExW(child, target, MOVEFILE_WRITE_THROUGH) != FALSE; });
-        if (!moved && targetAttributes == INVALID_FILE_ATTRIBUTES)
+        bool moved = !targetTaken && RetriedWhileInUse([&] {
+            return from.folder.Move(entry, to.folder, entry.name) == ERROR_SUCCESS;
+        });
+        if (!moved && !targetTaken)
             error = GetLastError();
+        // A folder swapped for a link while setup runs is a link all the same.
+        if (error == kNotAsListed)
+        {
+            LogLine({L"Not carried: ", relative, L": a link, or replaced by one while setup ran"});
+            return true;
+        }
         // A folder that cannot move whole (a program the user started from
         // it runs on: Windows pins its folder) moves entry by entry into a
         // folder made with its own rights.
-        if (!moved && IsPlainFolder(attributes) && targetAttributes == INVALID_FILE_ATTRIBUTES &&
-            MakeFolderLike(child, target))
+        HeldFolder fromBelow, made;
+        if (!moved && IsPlainFolder(entry.attributes) && !targetTaken &&
+            from.folder.Enter(entry, fromBelow, HeldFolder::Access::Change) &&
+            MakeFolderLike(fromBelow, to.folder, entry.name, made))
         {
-            complete &= CarryBelow(child, target, fromLength, fromRelease, toRelease, depth + 1);
-            RemoveDirectoryW(child);
+            complete &= CarryBelow({fromBelow, child}, {made, target}, fromLength, fromRelease, toRelease, depth + 1);
+            fromBelow.RemoveSelf();
             return true;
         }
         // A name the new release ships: the release keeps it (it must be
         // whole), and the user's entry is carried beside it under a name of
         // its own, which the log gives. Neither is lost, and nothing blocks.
         wchar_t beside[MAX_PATH];
-        if (!moved && targetAttributes != INVALID_FILE_ATTRIBUTES &&
+        if (!moved && targetTaken &&
             FreeNameBeside(target, fromRelease.Version[0] != L'\0' ? fromRelease.Version : L"earlier", beside) &&
-            RetriedWhileInUse([&] { return MoveFileExW(child, beside, MOVEFILE_WRITE_THROUGH) != FALSE; }))
+            RetriedWhileInUse([&] {
+                return from.folder.Move(entry, to.folder, wcsrchr(beside, L'\\') + 1) == ERROR_SUCCESS;
+            }))
         {
             LogLine({L"Carried beside: ", relative, L" as ", beside, L" (the new release ships that name)"});
             return true;
@@ -274,7 +306,10 @@ bool CarryBelow(const wchar_t* from, const wchar_t* to, size_t fromLength, const
 bool CarryApplicationData(const wchar_t* from, const wchar_t* to, const SetupConfig& fromRelease,
                           const SetupConfig& toRelease)
 {
-    return CarryBelow(from, to, wcslen(from), fromRelease, toRelease, 0);
+    HeldFolder source, target;
+    if (!source.Open(from, HeldFolder::Access::Change) || !target.Open(to, HeldFolder::Access::Change))
+        return false;
+    return CarryBelow({source, from}, {target, to}, wcslen(from), fromRelease, toRelease, 0);
 }
 
 bool RemoveReleaseFolder(const wchar_t* folder, bool schedule, bool* scheduled)
@@ -291,23 +326,35 @@ bool RemoveReleaseFolder(const wchar_t* folder, bool schedule, bool* scheduled)
     }
     bool any = false;
     bool ok = true;
-    wchar_t mark[MAX_PATH];
     wchar_t uninstall[MAX_PATH];
-    if (!Compose(mark, {folder, L"\\", kLayoutMark}) || !Compose(uninstall, {folder, L"\\Uninstall"}))
+    if (!Compose(uninstall, {folder, L"\\Uninstall"}))
         return false;
-    DWORD markAttributes = GetFileAttributesW(mark);
-    if (markAttributes != INVALID_FILE_ATTRIBUTES)
-        ok &= RemoveEntry(mark, markAttributes, schedule, any);
-    // Everything but the Uninstall folder, then all of it but setup.ini.
-    auto removeBut = [&](const wchar_t* kept) {
-        return [&, kept](const wchar_t* child, DWORD attributes) {
-            if (child == nullptr || _wcsicmp(wcsrchr(child, L'\\') + 1, kept) != 0)
-                ok &= child != nullptr && RemoveEntry(child, attributes, schedule, any);
-            return true;
-        };
-    };
-    ForEachEntry(folder, removeBut(L"Uninstall"));
-    ForEachEntry(uninstall, removeBut(L"setup.ini"));
+    // The mark first; everything but the Uninstall folder, then all of it
+    // but setup.ini (the identity), each through the folders held.
+    {
+        HeldFolder held, uninstallHeld;
+        if (held.Open(folder, HeldFolder::Access::Change))
+        {
+            held.Find(L"Uninstall", [&](const FolderEntry& entry) {
+                held.Enter(entry, uninstallHeld, HeldFolder::Access::Change);
+            });
+            const wchar_t* markName = wcsrchr(kLayoutMark, L'\\') + 1;
+            if (uninstallHeld.IsHeld())
+                uninstallHeld.Find(markName, [&](const FolderEntry& entry) {
+                    ok &= RemoveEntryOf(uninstallHeld, uninstall, entry, schedule, any);
+                });
+            auto removeBut = [&](const HeldFolder& from, const wchar_t* path, const wchar_t* kept) {
+                from.ForEach([&](const FolderEntry& entry) {
+                    if (entry.name == nullptr || _wcsicmp(entry.name, kept) != 0)
+                        ok &= RemoveEntryOf(from, path, entry, schedule, any);
+                    return true;
+                });
+            };
+            removeBut(held, folder, L"Uninstall");
+            if (uninstallHeld.IsHeld())
+                removeBut(uninstallHeld, uninstall, wcsrchr(kLayoutIdentity, L'\\') + 1);
+        }
+    }
     // The identity goes now only with the rest: a folder that something
     // still holds keeps telling whose it is, so that the next run can finish
     // its removal. The restart takes it after the rest.

@@ -6,6 +6,7 @@
 #include "config/compose.h"
 #include "engine/filesystem/files.h"
 #include "engine/filesystem/path_links.h"
+#include "engine/filesystem/tree.h"
 #include "engine/release/layout.h"
 #include "engine/release/payload_lists.h"
 
@@ -35,30 +36,31 @@ bool IsOwn(const wchar_t* path, const wchar_t* own)
 // it is empty; true when something else is left. The identity stays for the
 // script: a run ended before it leaves a folder that still tells whose it
 // is, which the next run finishes removing.
-bool DeleteAllBut(const wchar_t* folder, const wchar_t* own, const wchar_t* identity, int depth)
+bool DeleteAllBut(HeldFolder& folder, const wchar_t* path, const wchar_t* own, const wchar_t* identity, int depth)
 {
-    if (depth > 32)
+    if (depth > kMaxTreeDepth)
         return true;
     bool othersLeft = false;
-    ForEachEntry(folder, [&](const wchar_t* child, DWORD attributes) {
-        if (child == nullptr)
+    folder.ForEach([&](const FolderEntry& entry) {
+        wchar_t child[MAX_PATH];
+        if (entry.name == nullptr || !Compose(child, {path, L"\\", entry.name}))
         {
             othersLeft = true;
             return true;
         }
-        if (IsPlainFolder(attributes))
+        if (IsPlainFolder(entry.attributes))
         {
-            othersLeft |= DeleteAllBut(child, own, identity, depth + 1);
+            HeldFolder below;
+            othersLeft |= !folder.Enter(entry, below, HeldFolder::Access::Change) ||
+                          DeleteAllBut(below, child, own, identity, depth + 1);
             return true;
         }
         if (IsOwn(child, own) || SamePathText(child, identity))
             return true;
-        if (attributes & FILE_ATTRIBUTE_READONLY)
-            SetFileAttributesW(child, attributes & ~FILE_ATTRIBUTE_READONLY);
-        othersLeft |= !((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? RemoveDirectoryW(child) : DeleteFileW(child));
+        othersLeft |= folder.Remove(entry) != ERROR_SUCCESS;
         return true;
     });
-    RemoveDirectoryW(folder);
+    folder.RemoveSelf();
     return othersLeft;
 }
 
@@ -77,5 +79,8 @@ bool RemovalWaitsForRestart(const wchar_t* aside, const wchar_t* installPath)
     wchar_t identity[MAX_PATH];
     if (!Compose(identity, {aside, L"\\", kLayoutIdentity}))
         return false;
-    return DeleteAllBut(aside, own, identity, 0);
+    HeldFolder held;
+    if (!held.Open(aside, HeldFolder::Access::Change))
+        return GetLastError() != ERROR_FILE_NOT_FOUND && GetLastError() != ERROR_PATH_NOT_FOUND;
+    return DeleteAllBut(held, aside, own, identity, 0);
 }

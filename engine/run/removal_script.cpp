@@ -7,6 +7,7 @@
 #include "engine/filesystem/files.h"
 #include "engine/filesystem/path_links.h"
 #include "engine/release/layout.h"
+#include "engine/release/ownership.h"
 #include "engine/release/staged_release.h"
 #include "engine/release/tagged_names.h"
 #include "engine/run/setup_log.h"
@@ -221,6 +222,25 @@ bool ShortInstallFolder(const wchar_t* installPath, wchar_t (&out)[MAX_PATH])
     return name != nullptr && parent[0] != L'\0' && Compose(out, {parent, name + 1});
 }
 
+namespace {
+
+// True when folder, or a folder below it, may be changed by others than the
+// system, or holds a link or an entry that cannot be read.
+bool OthersMayChangeBelow(const wchar_t* folder, int depth)
+{
+    if (depth > kMaxTreeDepth || !OnlySystemMayChangeFolder(folder))
+        return true;
+    bool may = false;
+    ForEachEntry(folder, [&](const wchar_t* child, DWORD attributes) {
+        may = child == nullptr || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
+              (IsPlainFolder(attributes) && OthersMayChangeBelow(child, depth + 1));
+        return !may;
+    });
+    return may;
+}
+
+}  // namespace
+
 RemovalHandOver HandOverRemoval(const wchar_t* aside, const wchar_t* ownProgram)
 {
     const wchar_t* name = wcsrchr(aside, L'\\');
@@ -256,7 +276,13 @@ RemovalHandOver HandOverRemoval(const wchar_t* aside, const wchar_t* ownProgram)
         return true;
     });
 
-    if (ownLeft && !othersHold)
+    // The script runs after setup has ended and deletes by path: where
+    // others may change a folder of what is left, a link made there
+    // meanwhile would lead it elsewhere. The restart's rules decide then.
+    const bool othersMayChange = ownLeft && !othersHold && OthersMayChangeBelow(aside, 0);
+    if (othersMayChange)
+        LogLine({L"No removal script: others than the system may change a folder left in ", aside});
+    if (ownLeft && !othersHold && !othersMayChange)
     {
         // A name the OEM code page cannot carry is named by its short form.
         char bytes[2 * kScriptChars];

@@ -7,6 +7,14 @@ configure_and_build() {
   cmake --build "$build" -j"$(nproc)"
 }
 
+# What a release needs, and no test: setup.exe, the language libraries, the
+# sample package and the package check. The tests stay configured (the
+# same build folder serves scripts/test.sh), they are only not compiled.
+build_release_targets() {
+  cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i686-mingw.cmake" >/dev/null
+  cmake --build "$build" -j"$(nproc)" --target package package_check
+}
+
 # Starts an Xvfb server on a display of its own choosing (-displayfd: no
 # race with another run picking the same free number) and exports DISPLAY.
 # Each call adds a server; stop_xvfb ends them all.

@@ -4,6 +4,7 @@
 # writes the release folder and a zip of it. A package that fails a check is
 # refused with what is wrong, and nothing is written.
 # usage: scripts/release.sh --out DIR [--payload DIR --ini FILE]
+#                           [--earlier DIR|ZIP]
 #                           [--cert FILE.p12 --password-file FILE
 #                            [--sign-payload] [--timestamp URL]]
 #                           [--download-url URL] [--no-build]
@@ -13,6 +14,9 @@
 #   --ini FILE        folder, and its setup.ini, shipped with the built
 #                     setup.exe and language libraries; without these two,
 #                     the built sample package (build/package)
+#   --earlier DIR|ZIP the release before this one (its folder or zip): its
+#                     APPFolderName must be this release's, or the new
+#                     release would install beside it as another product
 #   --cert FILE.p12   sign with this certificate and key (PKCS#12), whose
 #   --password-file F password is the first line of F
 #   --sign-payload    sign the payload's own programs too: the application,
@@ -21,20 +25,21 @@
 #   --download-url URL  where users will download the zip: writes the Windows
 #                     package manager's manifests of the release into
 #                     DIR.manifests
-#   --no-build        take the build folder as it is
+#   --no-build        take the build folder as it is (scripts/build.sh builds)
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
-usage_text() { sed -n '6,24p' "$0" | sed 's/^# \{0,1\}//'; }
+usage_text() { sed -n '6,28p' "$0" | sed 's/^# \{0,1\}//'; }
 usage() { usage_text >&2; exit 2; }
 refuse() { echo "release: $*" >&2; echo "release: nothing was written" >&2; exit 1; }
 
-out="" payload="" ini="" cert="" password_file="" build_first=1 sign_payload=0 timestamp="" download_url=""
+out="" payload="" ini="" earlier="" cert="" password_file="" build_first=1 sign_payload=0 timestamp="" download_url=""
 while [ $# -gt 0 ]; do
   case $1 in
     --out) out=${2:?}; shift 2 ;;
     --payload) payload=${2:?}; shift 2 ;;
     --ini) ini=${2:?}; shift 2 ;;
+    --earlier) earlier=${2:?}; shift 2 ;;
     --cert) cert=${2:?}; shift 2 ;;
     --password-file) password_file=${2:?}; shift 2 ;;
     --sign-payload) sign_payload=1; shift ;;
@@ -63,6 +68,8 @@ name=$(basename -- "$out")
   || refuse "--payload and --ini go together: a vendor's payload comes with its setup.ini"
 { [ -n "$cert" ] && [ -n "$password_file" ]; } || { [ -z "$cert" ] && [ -z "$password_file" ]; } \
   || refuse "--cert and --password-file go together"
+[ -z "$earlier" ] || [ -d "$earlier" ] || [ -f "$earlier" ] \
+  || refuse "--earlier $earlier: no such folder or zip; give the earlier release's folder or its zip"
 [ -z "$cert" ] || [ -r "$cert" ] || refuse "cannot read the certificate $cert"
 [ -z "$password_file" ] || [ -r "$password_file" ] || refuse "cannot read the password file $password_file"
 { [ $sign_payload -eq 0 ] && [ -z "$timestamp" ]; } || [ -n "$cert" ] \
@@ -79,7 +86,7 @@ if [ $build_first -eq 1 ]; then
   echo "release: building setup.exe, the language libraries and the package check" \
     "(the first build on a machine takes some minutes) ..." >&2
   "$root/scripts/install-deps.sh" >/dev/null
-  configure_and_build >/dev/null
+  build_release_targets >/dev/null
 fi
 echo "release: checking the package ..." >&2
 checker=$build/tools/package_check.exe
@@ -147,21 +154,32 @@ signed_files=(setup.exe setupENU.dll setupCHT.dll setupCHS.dll setupJPN.dll setu
 if [ -z "$payload" ]; then
   [ -d "$build/package" ] || refuse "no built package in $build/package: build first"
   tree copy "$build/package" "$pkg" >"$staging/kinds.txt" || refuse "$(cat "$staging/kinds.txt")"
+  # Refusals name the files where the user can find them.
+  ini=$build/package/setup.ini
+  payload=$build/package/Application
+  built_from=$build/package
 else
-  [ -d "$payload" ] || refuse "the payload folder $payload does not exist"
-  [ -e "$ini" ] || [ -L "$ini" ] || refuse "the file $ini does not exist"
-  # A whole package given as the payload would ship a package inside the package.
+  built_from=$build/payload
+  [ -d "$payload" ] || refuse "--payload $payload: no such folder; give the folder that holds your program," \
+    "mingwm10.dll, Zerbex.exe, Translations/ and Images/"
+  [ -e "$ini" ] || [ -L "$ini" ] || refuse "--ini $ini: no such file; give your product's setup.ini"
+  # A whole package given as the payload would ship a package inside the
+  # package. The answer keeps the user's own setup.ini: the package's may be
+  # the sample's.
   if [ -d "$payload/Application" ] && { [ -e "$payload/setup.exe" ] || [ -e "$payload/setup.ini" ]; }; then
     refuse "--payload takes the files that go into the package's Application folder (the program, mingwm10.dll," \
       "Zerbex.exe, Translations/, Images/), and $payload is a whole package: give --payload $payload/Application" \
-      "--ini $payload/setup.ini"
+      "--ini $ini"
   fi
   mkdir -- "$pkg"
   tree copy "$payload" "$pkg/Application" >"$staging/kinds.txt" || refuse "the payload: $(cat "$staging/kinds.txt")"
   tree copy-file "$ini" "$pkg/setup.ini" >"$staging/kinds.txt" \
     || refuse "the setup.ini given with --ini: $(cat "$staging/kinds.txt"); give the file itself"
+  [ -f "$build/setup.exe" ] || refuse "no built setup.exe in $build: run scripts/build.sh (or leave out --no-build)"
   cp -- "$build/setup.exe" "$pkg/"
   for file in "${signed_files[@]:1}"; do
+    [ -f "$build/payload/$file" ] \
+      || refuse "no built language library $build/payload/$file: run scripts/build.sh (or leave out --no-build)"
     cp -- "$build/payload/$file" "$pkg/"
   done
 fi
@@ -172,8 +190,8 @@ tree names "$pkg" "$name" "$staging/names.bin" >"$staging/kinds.txt" || refuse "
 # without a UTF-16 byte-order mark is read in the machine's ANSI code page, so
 # non-ASCII text in UTF-8 or in one code page shows as other characters on
 # machines of other languages.
-[ -f "$pkg/setup.ini" ] || refuse "the package has no setup.ini"
-python3 - "$pkg/setup.ini" <<'PY' || refuse "setup.ini holds text that is not ASCII in an encoding setup.exe cannot tell (not UTF-16): save as UTF-16 with a byte-order mark"
+[ -f "$pkg/setup.ini" ] || refuse "the package has no setup.ini: looked for $ini"
+python3 - "$pkg/setup.ini" <<'PY' || refuse "$ini holds text that is not ASCII in an encoding setup.exe cannot tell (not UTF-16): save as UTF-16 with a byte-order mark"
 import sys
 data = open(sys.argv[1], "rb").read()
 sys.exit(0 if data.startswith(b"\xff\xfe") or all(0 < b < 0x80 for b in data) else 1)
@@ -205,12 +223,22 @@ if [ $own_server -eq 1 ]; then
   wineserver -k 2>/dev/null || true
   own_server=0
 fi
-problems=$(tr -d '\r' <"$staging/check.txt")
+# The check sees the staging copy: its problems are said of the files the
+# user gave, and a missing file says where it was looked for.
+problems=$(tr -d '\r' <"$staging/check.txt" | python3 "$root/scripts/release_tree.py" explain "$ini" "$payload" "$built_from")
 case $check_status in
   0) ;;
   1) refuse "the package is not usable:"$'\n'"$(sed 's/^/  /' <<<"$problems")" ;;
   *) refuse "the package check could not run (exit status $check_status): $problems" ;;
 esac
+
+# The product's identity stays from release to release: APPFolderName names
+# the install folder and the Programs-list key, and a release with another
+# one installs beside the earlier release as another product.
+if [ -n "$earlier" ]; then
+  tree same-product "$earlier" "$pkg/setup.ini" "$ini" >"$staging/earlier.txt" || refuse "$(cat "$staging/earlier.txt")"
+  echo "release: $(cat "$staging/earlier.txt")" >&2
+fi
 
 if [ -n "$cert" ]; then
   # The certificate's own chain, and the system's authorities (OpenSSL's

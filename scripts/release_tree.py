@@ -16,6 +16,17 @@
   release_tree.py zip DIR TOP ZIP       writes ZIP from DIR under the top
                                         folder TOP, then reads it back: its
                                         names and contents must be the folder's
+  release_tree.py explain INI PAYLOAD BUILT
+                                        the package check's lines (standard
+                                        input) said of the files the user gave:
+                                        setup.ini as INI, a missing file with
+                                        where it was looked for (PAYLOAD for
+                                        the Application folder's, BUILT for the
+                                        built setup's) and how to mend it
+  release_tree.py same-product EARLIER NEW_INI SHOWN_INI
+                                        the earlier release (its folder or zip)
+                                        has NEW_INI's APPFolderName (SHOWN_INI
+                                        is NEW_INI's name for the user)
 
 Names are taken as the bytes the file system holds: nothing is decoded
 before the package check has said that every name is UTF-8. Exits 1 with one
@@ -187,7 +198,85 @@ def compare(zip_path, stored):
         sys.exit(1)
 
 
+def explain(ini, payload, built):
+    """The package check's lines, each said of the file the user gave."""
+    missing = "missing required file "
+    for line in sys.stdin.read().splitlines():
+        if line.startswith("setup.ini: "):
+            line = ini + line[len("setup.ini"):]
+        elif line.startswith(missing):
+            name, _, note = line[len(missing):].partition(" (")
+            note = " (" + note if note else ""
+            if name.startswith("Application\\"):
+                name = name[len("Application\\"):].replace("\\", "/")
+                line = (missing + name + note + ": looked for " + os.path.join(payload, name) +
+                        "; put the file there under this name (the names setup.exe installs are fixed:"
+                        " docs/releases.md, \"A package from your own payload\")")
+            else:
+                line = (missing + name + note + ": looked for " + os.path.join(built, name) +
+                        "; build it with scripts/build.sh (or leave out --no-build)")
+        print(line)
+
+
+def ini_value(data, section, key, default):
+    """A value of a setup.ini as setup.exe reads it: names in any letter case,
+    UTF-16 with its byte-order mark or the machine's code page (ASCII here)."""
+    text = data[2:].decode("utf-16-le", "replace") if data.startswith(b"\xff\xfe") else data.decode("latin-1")
+    current = None
+    for raw in text.splitlines():
+        line = raw.strip()
+        if line.startswith("[") and "]" in line:
+            current = line[1:line.index("]")].strip().lower()
+        elif current == section.lower() and "=" in line:
+            name, _, value = line.partition("=")
+            if name.strip().lower() == key.lower():
+                return value.strip()
+    return default
+
+
+def earlier_ini(earlier):
+    """The bytes of the earlier release's setup.ini: its folder's, or its zip's top folder's."""
+    if os.path.isdir(earlier):
+        path = os.path.join(earlier, "setup.ini")
+        return read_file(os.fsencode(path)) if os.path.isfile(path) else None, path
+    try:
+        with zipfile.ZipFile(earlier) as archive:
+            inis = [n for n in archive.namelist() if n.count("/") == 1 and n.endswith("/setup.ini")]
+            return (archive.read(inis[0]) if len(inis) == 1 else None), earlier + ":" + (inis[0] if inis else "setup.ini")
+    except (OSError, zipfile.BadZipFile):
+        return None, earlier
+
+
+def same_product(earlier, new_ini, shown_ini):
+    """Exits 1 when the earlier release names another install folder."""
+    data, where = earlier_ini(earlier)
+    if data is None:
+        print("--earlier %s: no setup.ini found in it (looked for %s); give the earlier release's folder or its zip"
+              % (earlier, where))
+        sys.exit(1)
+    new = read_file(os.fsencode(new_ini))
+    # setup.exe's defaults, for a key the file leaves out.
+    old_folder = ini_value(data, "Customized_Setting", "APPFolderName", "QRT50X")
+    new_folder = ini_value(new, "Customized_Setting", "APPFolderName", "QRT50X")
+    old_version = ini_value(data, "Startup", "Version", "1.00.00")
+    new_version = ini_value(new, "Startup", "Version", "1.00.00")
+    # Windows names folders and registry keys in any letter case.
+    if old_folder.lower() != new_folder.lower():
+        print('%s: APPFolderName "%s" is not the earlier release\'s "%s" (%s): it names the install folder and the'
+              " Programs-list key, so this release would install beside the earlier one as another product, which"
+              " stays; keep APPFolderName=%s" % (shown_ini, new_folder, old_folder, where, old_folder))
+        sys.exit(1)
+    print('the earlier release %s is the same product (APPFolderName "%s"): version %s, now %s'
+          % (earlier, old_folder, old_version, new_version))
+
+
 def main():
+    if sys.argv[1:2] == ["explain"] and len(sys.argv) == 5:
+        explain(*sys.argv[2:])
+        return
+    if sys.argv[1:2] == ["same-product"] and len(sys.argv) == 5:
+        same_product(*sys.argv[2:])
+        return
     command, args = sys.argv[1], [os.fsencode(a) for a in sys.argv[2:]]
     if command == "kinds" and len(args) == 1:
         check_kinds(args[0])

@@ -13,10 +13,11 @@ FailureReason DescribeRelease(const SetupConfig& config)
 {
     const wchar_t* dir = config.InstallPath;
     FailureReason reason = FailureReason::None;
-    if (!LogStep(L"Programs-list registration", RegisterInstallation(config)))
+    // Each step logs what it made, or why it failed.
+    if (!RegisterInstallation(config))
         reason = FailureReason::NotRegistered;
     // The service is part of the installation on NT 6.x.
-    if (g_bIsNT6 && !LogStep(L"Service install", InstallService(dir)) && reason == FailureReason::None)
+    if (g_bIsNT6 && !InstallService(dir) && reason == FailureReason::None)
         reason = FailureReason::ServiceFailed;
 
     wchar_t appPath[MAX_PATH];
@@ -29,7 +30,6 @@ FailureReason DescribeRelease(const SetupConfig& config)
     }
     if (Compose(uninstaller, {dir, L"\\Uninstall\\setup.exe"}))
         CreateProgramsShortcut(config.AppName, uninstaller, L"Uninstall", L"delpkg");
-    LogLine({L"Shortcuts made."});
     if (g_bIsNT6 && haveAppPath)
         WriteCompatibilityMarker(appPath);
     // On the disk before the run reports: a power cut after the exit code

@@ -6,6 +6,7 @@
 #include "engine/filesystem/owned.h"
 #include "engine/run/notices.h"
 #include "engine/outside/process.h"
+#include "engine/run/setup_log.h"
 
 namespace {
 
@@ -17,6 +18,14 @@ const wchar_t* BasePath()
 {
     return g_bIsWow64 ? L"SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\"
                       : L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\";
+}
+
+// Which of the registry's views the base path lies in, for the log: an
+// administrator looking for the entry with a 64-bit tool must know.
+const wchar_t* ViewText()
+{
+    return g_bIsWow64 ? L" (the registry's 32-bit view of 64-bit Windows, below Wow6432Node)"
+                      : L" (32-bit Windows: the registry's only view)";
 }
 
 // The Programs-list entry's key below HKEY_LOCAL_MACHINE: the install
@@ -90,8 +99,13 @@ bool WriteRunValue(const SetupConfig& config)
 
     OwnedKey key;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, runKey, 0, KEY_WRITE, key.Put()) != ERROR_SUCCESS)
+    {
+        LogLine({L"Run value NOT written: HKEY_LOCAL_MACHINE\\", runKey, L" cannot be opened", ViewText()});
         return false;
+    }
     bool written = SetString(key.Get(), config.AppName, command);
+    LogLine({written ? L"Run value written: HKEY_LOCAL_MACHINE\\" : L"Run value NOT written: HKEY_LOCAL_MACHINE\\",
+             runKey, L", ", config.AppName, L" = ", command, ViewText()});
     if (!written)
         ShowFailureMessage(L"Fail to write the Run registry key!");
     return written;
@@ -106,12 +120,21 @@ bool WriteUninstallKey(const SetupConfig& config)
     if (!UninstallKeyPath(config, keyPath) || !Compose(uninstaller, {config.InstallPath, L"\\Uninstall\\setup.exe"}) ||
         !ComposeCommandLine(command, uninstaller, L"delpkg") ||
         !ComposeCommandLine(quietCommand, uninstaller, L"delpkg quiet"))
+    {
+        LogLine({L"Programs-list entry NOT written: APPFolderName names no key of its own, or the key or its commands do not fit."});
         return false;
+    }
 
     OwnedKey opened;
-    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, keyPath, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr,
-                        opened.Put(), nullptr) != ERROR_SUCCESS)
+    const LSTATUS created = RegCreateKeyExW(HKEY_LOCAL_MACHINE, keyPath, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                            KEY_WRITE, nullptr, opened.Put(), nullptr);
+    if (created != ERROR_SUCCESS)
+    {
+        wchar_t code[16];
+        LogLine({L"Programs-list entry NOT written: HKEY_LOCAL_MACHINE\\", keyPath, ViewText(),
+                 L" cannot be made: error ", Decimal(static_cast<unsigned long>(created), code)});
         return false;
+    }
     const HKEY key = opened.Get();
 
     // In this order; a failed write shows its message and ends the writes.
@@ -124,11 +147,14 @@ bool WriteUninstallKey(const SetupConfig& config)
     };
     bool complete = true;
     bool stopped = false;
+    const wchar_t* failed = nullptr;   // the first value not written
     for (const auto& value : values)
     {
         if (SetString(key, value.name, value.data))
             continue;
         complete = false;
+        if (failed == nullptr)
+            failed = value.name;
         if (value.failure != nullptr)
         {
             ShowFailureMessage(value.failure);
@@ -154,12 +180,27 @@ bool WriteUninstallKey(const SetupConfig& config)
             SetDword(key, L"NoRepair", 1),
         };
         for (bool ok : written)
+        {
+            if (!ok && failed == nullptr)
+                failed = L"one of QuietUninstallString, InstallLocation, InstallDate, EstimatedSize, NoModify, "
+                         L"NoRepair";
             complete = complete && ok;
+        }
     }
     // On disk before the run reports success: a deployment tool may check
     // the entry right after the exit code, or the machine may be turned off.
     if (RegFlushKey(key) != ERROR_SUCCESS)
+    {
         complete = false;
+        if (failed == nullptr)
+            failed = L"the flush to the disk";
+    }
+    if (complete)
+        LogLine({L"Programs-list entry written: HKEY_LOCAL_MACHINE\\", keyPath, ViewText(), L": ", config.AppName,
+                 L", DisplayVersion ", config.Version, L", publisher ", config.CompanyName});
+    else
+        LogLine({L"Programs-list entry NOT complete: HKEY_LOCAL_MACHINE\\", keyPath, ViewText(), L": ", failed,
+                 L" could not be written"});
     return complete;
 }
 
@@ -176,7 +217,15 @@ void UnregisterInstallation(const SetupConfig& config)
 {
     wchar_t keyPath[kKeyChars];
     if (UninstallKeyPath(config, keyPath))
-        RegDeleteKeyW(HKEY_LOCAL_MACHINE, keyPath);
+    {
+        const LSTATUS deleted = RegDeleteKeyW(HKEY_LOCAL_MACHINE, keyPath);
+        wchar_t code[16];
+        if (deleted == ERROR_SUCCESS)
+            LogLine({L"Programs-list entry removed: HKEY_LOCAL_MACHINE\\", keyPath, ViewText()});
+        else if (deleted != ERROR_FILE_NOT_FOUND)
+            LogLine({L"Programs-list entry NOT removed: HKEY_LOCAL_MACHINE\\", keyPath, ViewText(), L": error ",
+                     Decimal(static_cast<unsigned long>(deleted), code)});
+    }
     RemoveRunValue(config);
 }
 
@@ -187,8 +236,9 @@ void RemoveRunValue(const SetupConfig& config)
     OwnedKey key;
     wchar_t runKey[kKeyChars];
     if (config.AppName[0] != L'\0' && Compose(runKey, {BasePath(), L"Run"}) &&
-        RegOpenKeyExW(HKEY_LOCAL_MACHINE, runKey, 0, KEY_WRITE, key.Put()) == ERROR_SUCCESS)
-        RegDeleteValueW(key.Get(), config.AppName);
+        RegOpenKeyExW(HKEY_LOCAL_MACHINE, runKey, 0, KEY_WRITE, key.Put()) == ERROR_SUCCESS &&
+        RegDeleteValueW(key.Get(), config.AppName) == ERROR_SUCCESS)
+        LogLine({L"Run value removed: HKEY_LOCAL_MACHINE\\", runKey, L", ", config.AppName, ViewText()});
 }
 
 bool IsRegistered(const SetupConfig& config)

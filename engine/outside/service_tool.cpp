@@ -22,22 +22,50 @@ bool ComposeToolCommand(const wchar_t* installDir, const wchar_t* toolSwitch, wc
     return Compose(tool, {installDir, L"\\", kServiceToolName}) && ComposeCommandLine(commandLine, tool, toolSwitch);
 }
 
-// Runs the tool and waits for its answer: true when it ended within the
-// bound and answered 0.
-bool RunToolAndWait(const wchar_t* installDir, const wchar_t* toolSwitch)
+// One run of the tool: its switch and what it does, in the log's words.
+struct ToolStep
+{
+    const wchar_t* toolSwitch;
+    const wchar_t* doing;   // "stopping the service"
+    const wchar_t* done;    // "stopped"
+};
+constexpr ToolStep kStop = {L"-k", L"stopping the service", L"stopped"};
+constexpr ToolStep kRemove = {L"-u", L"removing the service", L"removed"};
+constexpr ToolStep kInstall = {L"-i", L"installing and starting the service", L"installed"};
+
+// Runs the tool for step and waits for its answer: true when it ended
+// within the bound and answered 0. The log says what became of the service,
+// or which step failed and why (the tool's exit code when it gave one).
+bool RunToolAndWait(const wchar_t* installDir, const ToolStep& step)
 {
     // The tool changes the service, which runs as SYSTEM: it is never run
     // from a folder that others may change, whichever step asks for it
     // (install, uninstall, recovery).
     if (!OnlySystemMayChangeFolder(installDir))
     {
-        LogLine({L"The service tool is not run: others may change the folder ", installDir});
+        LogLine({L"Service step FAILED: ", step.doing, L" (", kServiceToolName, L" ", step.toolSwitch,
+                 L"): the tool is not run, others than the system may change the folder ", installDir});
         return false;
     }
     wchar_t commandLine[MAX_PATH];
     DWORD exitCode = STILL_ACTIVE;
-    return ComposeToolCommand(installDir, toolSwitch, commandLine) &&
-           RunProcessAndWait(commandLine, installDir, true, kToolBoundMs, exitCode) && exitCode == 0;
+    const bool composed = ComposeToolCommand(installDir, step.toolSwitch, commandLine);
+    const bool ended = composed && RunProcessAndWait(commandLine, installDir, true, kToolBoundMs, exitCode);
+    if (ended && exitCode == 0)
+    {
+        const bool started = &step == &kInstall && HasServiceIn(installDir, ServiceStates::Running);
+        LogLine({L"The service is ", step.done, &step != &kInstall ? L"" : started ? L" and started" :
+                 L", but the service manager shows none of it running", L" (", kServiceToolName, L" ",
+                 step.toolSwitch, L" answered 0)."});
+        return true;
+    }
+    wchar_t code[16];
+    LogLine({L"Service step FAILED: ", step.doing, L" (", kServiceToolName, L" ", step.toolSwitch, L"): ",
+             ended     ? L"the tool answered exit code "
+             : composed ? L"the tool could not be started or did not end within two minutes"
+                        : L"the tool's command line does not fit",
+             ended ? Decimal(exitCode, code) : L"", ended ? L" (0 means done)" : L""});
+    return false;
 }
 
 }  // namespace
@@ -48,14 +76,17 @@ bool StopAndRemoveServiceAndWait(const wchar_t* installDir)
         return false;
     // Both runs are made whatever the first answered: a service that would
     // not stop may still be removed at the next start of the system.
-    bool stopped = RunToolAndWait(installDir, L"-k");
-    bool removed = RunToolAndWait(installDir, L"-u");
+    bool stopped = RunToolAndWait(installDir, kStop);
+    if (!stopped)
+        LogLine({L"Next: removing the service all the same (", kServiceToolName, L" -u): a service that would not "
+                 L"stop is removed at the next start of the system."});
+    bool removed = RunToolAndWait(installDir, kRemove);
     return stopped && removed;
 }
 
 bool InstallService(const wchar_t* installDir)
 {
-    if (installDir[0] != L'\0' && RunToolAndWait(installDir, L"-i"))
+    if (installDir[0] != L'\0' && RunToolAndWait(installDir, kInstall))
         return true;
     ShowFailureMessage(L"Fail to install the service!");
     return false;
@@ -84,18 +115,20 @@ bool ProgramOfCommand(const wchar_t* command, wchar_t (&program)[MAX_PATH])
 
 }  // namespace
 
-bool HasServiceIn(const wchar_t* installDir)
+bool HasServiceIn(const wchar_t* installDir, ServiceStates states)
 {
     SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ENUMERATE_SERVICE);
     if (manager == nullptr)
         return false;
+    // Running counts a service that is starting or stopping too: it is not stopped.
+    const DWORD enumState = states == ServiceStates::Running ? SERVICE_ACTIVE : SERVICE_STATE_ALL;
     DWORD needed = 0, count = 0, resume = 0;
-    EnumServicesStatusExW(manager, SC_ENUM_PROCESS_INFO, SERVICE_WIN32, SERVICE_STATE_ALL, nullptr, 0, &needed, &count,
+    EnumServicesStatusExW(manager, SC_ENUM_PROCESS_INFO, SERVICE_WIN32, enumState, nullptr, 0, &needed, &count,
                           &resume, nullptr);
     BYTE* list = needed != 0 ? static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), 0, needed)) : nullptr;
     bool found = false;
     resume = 0;
-    if (list != nullptr && EnumServicesStatusExW(manager, SC_ENUM_PROCESS_INFO, SERVICE_WIN32, SERVICE_STATE_ALL, list,
+    if (list != nullptr && EnumServicesStatusExW(manager, SC_ENUM_PROCESS_INFO, SERVICE_WIN32, enumState, list,
                                                  needed, &needed, &count, &resume, nullptr))
     {
         const auto* services = reinterpret_cast<const ENUM_SERVICE_STATUS_PROCESSW*>(list);

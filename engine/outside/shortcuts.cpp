@@ -8,6 +8,7 @@
 #include "config/compose.h"
 #include "config/setup_config.h"
 #include "engine/filesystem/files.h"
+#include "engine/run/setup_log.h"
 
 namespace {
 
@@ -33,10 +34,39 @@ bool GroupPaths(const wchar_t* group, const wchar_t* linkName, wchar_t (&groupFo
            Compose(linkPath, {groupFolder, L"\\", linkName, L".lnk"});
 }
 
+// Saves the link at path, over the earlier link of that name, and logs it
+// by its path.
+void SaveLink(IPersistFile* file, const wchar_t* path)
+{
+    if (PathExists(path))
+        DeleteFileW(path);   // a replacement, not a removal: not logged as one
+    const HRESULT saved = file->Save(path, TRUE);
+    wchar_t code[16];
+    if (SUCCEEDED(saved))
+        LogLine({L"Shortcut made: ", path});
+    else
+        LogLine({L"Shortcut NOT made: ", path, L" (error ", Decimal(static_cast<unsigned long>(saved), code), L")"});
+}
+
+// Deletes the link at path; the log names it when it was there.
+bool RemoveLink(const wchar_t* path)
+{
+    if (DeleteFileW(path))
+    {
+        LogLine({L"Shortcut removed: ", path});
+        return true;
+    }
+    const DWORD error = GetLastError();
+    wchar_t code[16];
+    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
+        LogLine({L"Shortcut NOT removed: ", path, L" (error ", Decimal(error, code), L")"});
+    return false;
+}
+
 // Builds a shell link for target (and arguments) and hands its IPersistFile
 // to save, which places the file. COM is initialised for this call only;
 // CoUninitialize follows only a successful CoInitialize (S_FALSE counts).
-// A link that cannot be built leaves every file untouched.
+// A link that cannot be built leaves every file untouched (and says so).
 template <typename SaveFn>
 void WithShellLink(const wchar_t* target, const wchar_t* arguments, SaveFn save)
 {
@@ -60,6 +90,10 @@ void WithShellLink(const wchar_t* target, const wchar_t* arguments, SaveFn save)
         }
         link->Release();
     }
+    wchar_t code[16];
+    if (FAILED(hr))
+        LogLine({L"Shortcut NOT made: no shell link to ", target, L" (error ", Decimal(static_cast<unsigned long>(hr), code),
+                 L")"});
     if (SUCCEEDED(init))
         CoUninitialize();
 }
@@ -87,17 +121,13 @@ void CreateDesktopShortcut(const wchar_t* target, const wchar_t* linkName)
     wchar_t linkPath[MAX_PATH];
     if (!DesktopLinkPath(linkName, linkPath))
         return;
-    WithShellLink(target, nullptr, [&](IPersistFile* file) {
-        if (PathExists(linkPath))
-            DeleteDesktopShortcut(linkName);
-        file->Save(linkPath, TRUE);
-    });
+    WithShellLink(target, nullptr, [&](IPersistFile* file) { SaveLink(file, linkPath); });
 }
 
 int DeleteDesktopShortcut(const wchar_t* linkName)
 {
     wchar_t linkPath[MAX_PATH];
-    return DesktopLinkPath(linkName, linkPath) && DeleteFileW(linkPath) ? 0 : -1;
+    return DesktopLinkPath(linkName, linkPath) && RemoveLink(linkPath) ? 0 : -1;
 }
 
 void CreateProgramsShortcut(const wchar_t* group, const wchar_t* target, const wchar_t* linkName,
@@ -108,11 +138,9 @@ void CreateProgramsShortcut(const wchar_t* group, const wchar_t* target, const w
     if (!GroupPaths(group, linkName, groupFolder, linkPath))
         return;
     WithShellLink(target, arguments, [&](IPersistFile* file) {
-        if (!PathExists(groupFolder))
-            CreateDirectoryW(groupFolder, nullptr);
-        else if (PathExists(linkPath))
-            DeleteProgramsShortcut(group, linkName, false);
-        file->Save(linkPath, TRUE);
+        if (!PathExists(groupFolder) && CreateDirectoryW(groupFolder, nullptr))
+            LogLine({L"Start-menu group made: ", groupFolder});
+        SaveLink(file, linkPath);
     });
 }
 
@@ -122,9 +150,13 @@ void DeleteProgramsShortcut(const wchar_t* group, const wchar_t* linkName, bool 
     wchar_t linkPath[MAX_PATH];
     if (!GroupPaths(group, linkName, groupFolder, linkPath))
         return;
-    DeleteFileW(linkPath);
-    if (removeGroup)
-        RemoveDirectoryW(groupFolder);   // only an empty folder goes
+    RemoveLink(linkPath);
+    if (!removeGroup || !PathExists(groupFolder))
+        return;
+    // Only an empty folder goes: a file of the user's keeps it.
+    LogLine({RemoveDirectoryW(groupFolder) ? L"Start-menu group removed: "
+                                           : L"Start-menu group kept (it holds other files): ",
+             groupFolder});
 }
 
 ShellWarmUp::ShellWarmUp() : m_thread(CreateThread(nullptr, 0, WarmUpShell, nullptr, 0, nullptr)) {}

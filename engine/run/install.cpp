@@ -103,7 +103,7 @@ bool FindEarlierRelease(Swap& swap)
 void RestartEarlierService(const Swap& swap)
 {
     if (swap.serviceStopped)
-        LogStep(L"The earlier release's service installed again", InstallService(swap.config.InstallPath));
+        InstallService(swap.config.InstallPath);   // logs what became of the service
 }
 
 // Stops the earlier release: every program that runs from the install
@@ -120,8 +120,10 @@ bool StopEarlierRelease(Swap& swap)
     if (swap.hadEarlier && g_bIsNT6 && HasServiceTool(dir))
     {
         swap.serviceStopped = true;
-        if (!LogStep(L"The earlier release's service stopped and removed", StopAndRemoveServiceAndWait(dir)))
+        if (!StopAndRemoveServiceAndWait(dir))
         {
+            LogLine({L"Next: the earlier release stays as it was, and its service is installed again; nothing of "
+                     L"the new release is installed."});
             RestartEarlierService(swap);
             return swap.Refuse(FailureReason::ServiceFailed, L"");
         }
@@ -244,8 +246,8 @@ bool SwapReleases(Swap& swap, const wchar_t* staging)
 void PutEarlierBack(Swap& swap)
 {
     const wchar_t* dir = swap.config.InstallPath;
-    LogLine({swap.hadEarlier ? L"Putting the earlier release back."
-                             : L"Taking the new release out again (no release was installed before)."});
+    LogLine({swap.hadEarlier ? L"Next: putting the earlier release back."
+                             : L"Next: taking the new release out again (no release was installed before)."});
     if (g_bIsNT6 && HasServiceTool(dir))
         StopAndRemoveServiceAndWait(dir);
     if (swap.hadEarlier && !CarryApplicationData(dir, swap.earlier, swap.config, swap.earlierConfig))
@@ -260,6 +262,7 @@ void PutEarlierBack(Swap& swap)
         LogLine({L"The new release cannot move aside: both releases stay for the next run."});
         return;
     }
+    LogLine({L"Moved aside for removal: ", dir, L" to ", rejected, L" (the new release)"});
     if (!swap.hadEarlier)
     {
         RemoveOutsideEntries(swap.config);

@@ -3,7 +3,6 @@
 #include "config/compose.h"
 #include "config/platform_flags.h"
 #include "engine/filesystem/files.h"
-#include "engine/release/ownership.h"
 #include "engine/filesystem/path_links.h"
 #include "engine/filesystem/tree.h"
 #include "engine/outside/process.h"
@@ -79,11 +78,12 @@ bool RunUninstall(const SetupConfig& config, wchar_t (&aside)[MAX_PATH], SetupOu
     bool complete = true;
     if (g_bIsNT6)
     {
-        // The tool runs as SYSTEM: never from a folder others may change.
+        // The tool runs as SYSTEM: never from a folder others may change
+        // (the tool's run refuses that itself, and the log says so).
         // Without it (an ended uninstall moved it, after it had removed the
         // service) what counts is whether a service still runs from here.
         if (HasServiceTool(dir))
-            complete = OnlySystemMayChangeFolder(dir) && StopAndRemoveServiceAndWait(dir);
+            complete = StopAndRemoveServiceAndWait(dir);
         else
         {
             complete = !HasServiceIn(dir);
@@ -91,8 +91,9 @@ bool RunUninstall(const SetupConfig& config, wchar_t (&aside)[MAX_PATH], SetupOu
                                                            : L", but a service has its program there: it cannot be "
                                                              L"stopped and removed without the tool."});
         }
-        LogLine({complete ? L"The service stopped and removed."
-                          : L"Not done: the service could not be stopped and removed; the rest goes."});
+        if (!complete)
+            LogLine({L"Next: the rest of the installation is removed all the same; the service stays, and the "
+                     L"uninstall answers that a step was not done."});
     }
     FILETIME movedAt;
     GetSystemTimeAsFileTime(&movedAt);

@@ -72,6 +72,18 @@ TEST_F(AdminLog, SilentRunsAppendWhatTheyDidAndWhy)
         std::vector<std::string> absent = {};    // in none of them
     };
     const std::string dirText = Utf8(dir);
+    // What the install makes outside its folder, each by its path, and what
+    // the uninstall removes.
+    const std::string entry = "HKEY_LOCAL_MACHINE\\" + Utf8(base) + "Uninstall\\QRT50X" +
+                              (wow64 ? " (the registry's 32-bit view of 64-bit Windows, below Wow6432Node)"
+                                     : " (32-bit Windows: the registry's only view)");
+    const std::string links[] = {Utf8(DesktopLink()), Utf8(Group()) + "\\Strandvue.lnk",
+                                 Utf8(Group()) + "\\Uninstall.lnk"};
+    const std::string runValue = "HKEY_LOCAL_MACHINE\\" + Utf8(base) + "Run, Strandvue";
+    const std::string serviceMade = nt6 ? "The service is installed and started (Zerbex.exe -i answered 0)."
+                                        : "Run value written: " + runValue + " = \"" + dirText + "\\DORiveZavuv.exe\" min";
+    const std::string serviceStopped = nt6 ? "The service is stopped (Zerbex.exe -k answered 0)." : "Run value removed: " + runValue;
+    const std::string serviceRemoved = nt6 ? "The service is removed (Zerbex.exe -u answered 0)." : "Run value removed: " + runValue;
     const std::vector<Case> cases = {
         {"a complete install", [&] { return package; }, L"s", 0,
          {"Setup Strandvue 1.0.0.0 started: ", "Windows ", nt6 ? "Windows 6." : "Windows 5.",
@@ -83,8 +95,12 @@ TEST_F(AdminLog, SilentRunsAppendWhatTheyDidAndWhy)
           "Setup works in folders beside the install folder, each named for its part",
           "Building the new release in ", "Copied DORiveZavuv.exe",
           "The swap: an empty stand-in for the earlier release made at ", "The new release is in place: " + dirText,
-          "Programs-list registration: done", "Shortcuts made.", "Renamed for removal: ", "Removed: ",
-          "Exit code: 0"}},
+          "Programs-list entry written: " + entry + ": Strandvue, DisplayVersion 1.00.00, publisher Calverin",
+          serviceMade, "Start-menu group made: " + Utf8(Group()), "Shortcut made: " + links[0],
+          "Shortcut made: " + links[1], "Shortcut made: " + links[2], "Renamed for removal: ", "Removed: ",
+          "Exit code: 0"},
+         // A first install has no earlier release to stop, remove or put back.
+         {"Service step FAILED", "Next: ", "The service is stopped", "Shortcut removed: ", "NOT "}},
         {"the same release again",
          [&] {
              EXPECT_EQ(0, Setup(package));
@@ -127,11 +143,13 @@ TEST_F(AdminLog, SilentRunsAppendWhatTheyDidAndWhy)
              return dir + L"\\Uninstall";
          },
          L"delpkg quiet", 0,
-         {"Run mode: silent uninstall", "Moved aside for removal: " + dirText + " to ",
+         {"Run mode: silent uninstall", serviceStopped, serviceRemoved, "Moved aside for removal: " + dirText + " to ",
+          "Shortcut removed: " + links[0], "Shortcut removed: " + links[1], "Shortcut removed: " + links[2],
+          "Start-menu group removed: " + Utf8(Group()), "Programs-list entry removed: " + entry,
           "The removal script removes what is left of ", "a backstop: nothing waits for a restart", "Exit code: 0"},
          // Complete: nothing waits for a restart, and the log says none does,
          // once.
-         {"Deleted at the next restart", "Backstop at the next restart"}},
+         {"Deleted at the next restart", "Backstop at the next restart", "Service step FAILED", "NOT "}},
     };
 
     size_t offset = 0;
@@ -164,6 +182,10 @@ TEST_F(AdminLog, SilentRunsAppendWhatTheyDidAndWhy)
             EXPECT_FALSE(HasLine(lines, line)) << "a line with: " << line << "\n" << testing::PrintToString(lines);
         offset = bytes.size();
     }
+    // Every tagged folder the runs named was explained and introduced first.
+    std::string bytes;
+    ASSERT_TRUE(ReadBytes(log, bytes));
+    EXPECT_EQ("", TaggedFolderNamedUnexplained(bytes));
     RemoveTree(logs);
 }
 

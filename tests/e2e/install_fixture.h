@@ -47,6 +47,49 @@ inline HANDLE HoldGuardAsSetup(const wchar_t* name)
     return mutex;
 }
 
+// The first fault in how a setup log's text names the tagged folders beside
+// the install folder (~up, ~ol, ~rm and eight hex digits): one named before
+// the log explains them, or before a line says what it is (built in, made
+// at, renamed or moved to, or found by a recovery). Empty when every one is
+// introduced before it is used.
+inline std::string TaggedFolderNamedUnexplained(const std::string& text)
+{
+    static const char* const kIntroductions[] = {
+        "Building the new release in ", " made at ", " to ", "Removing what an ended run left: ",
+        "Kept, not read: ", "Kept: ", "Left alone: ", "Cannot tell what an ended run left: the setup files of ",
+    };
+    const size_t explained = text.find("Setup works in folders beside the install folder");
+    std::vector<std::string> seen;
+    for (size_t at = text.find("\\~"); at != std::string::npos; at = text.find("\\~", at + 1))
+    {
+        const std::string tag = text.substr(at + 2, 2);
+        std::string hex = text.substr(at + 4, 8);
+        if ((tag != "up" && tag != "ol" && tag != "rm") || hex.size() != 8 ||
+            hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+            continue;
+        const std::string name = text.substr(at + 1, 10);
+        if (std::find(seen.begin(), seen.end(), name) != seen.end())
+            continue;
+        seen.push_back(name);
+        const size_t lineStart = text.rfind('\n', at) == std::string::npos ? 0 : text.rfind('\n', at) + 1;
+        const std::string line = text.substr(lineStart, text.find('\r', at) - lineStart);
+        if (explained == std::string::npos || explained > at)
+            return name + " is named before the log explains the tagged folders: " + line;
+        // The path that holds the name begins at its drive letter.
+        const size_t drive = text.rfind(":\\", at);
+        const std::string before = drive == std::string::npos || drive < lineStart + 1
+                                       ? std::string()
+                                       : text.substr(lineStart, drive - 1 - lineStart);
+        const bool introduced = std::any_of(std::begin(kIntroductions), std::end(kIntroductions), [&](const char* phrase) {
+            const std::string p = phrase;
+            return before.size() >= p.size() && before.compare(before.size() - p.size(), p.size(), p) == 0;
+        });
+        if (!introduced)
+            return name + " is named before a line says what it is: " + line;
+    }
+    return "";
+}
+
 class InstallFixture : public ::testing::Test
 {
 protected:

@@ -281,12 +281,32 @@ TEST_F(SilentInstall, ServiceToolThatCannotStartEndsTheInstall)
         return;
     }
     // The service is part of the release: without it nothing of the
-    // release stays, in the folder or outside it.
-    EXPECT_EQ(1603, Setup(copy));
+    // release stays, in the folder or outside it. The log says which step
+    // failed and what came next; a first install puts back no earlier
+    // release.
+    const std::wstring log = L"C:\\service-tool.log";
+    DeleteFileW(log.c_str());
+    EXPECT_EQ(1603, Setup(copy, L"s log=" + log));
     EXPECT_FALSE(Exists(dir));
     EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, base + L"Uninstall\\QRT50X", KEY_WOW64_64KEY));
     EXPECT_FALSE(Exists(DesktopLink()));
     EXPECT_FALSE(Exists(Group()));
+    std::string text;
+    ASSERT_TRUE(ReadBytes(log, text));
+    size_t at = 0;
+    for (const char* line : {"Service step FAILED: installing and starting the service (Zerbex.exe -i): the tool "
+                             "could not be started",
+                             "Next: taking the new release out again (no release was installed before).",
+                             "Programs-list entry removed: ", "Exit code: 1603"})
+    {
+        at = text.find(line, at);
+        EXPECT_NE(std::string::npos, at) << "no line, or not in order: " << line << "\n" << text;
+        if (at == std::string::npos)
+            break;
+    }
+    EXPECT_EQ(std::string::npos, text.find("putting the earlier release back")) << text;
+    EXPECT_EQ("", TaggedFolderNamedUnexplained(text));
+    DeleteFileW(log.c_str());
 
     // Over an installed release, that release is put back whole, service
     // and all, with the application's data, and nothing is left beside.

@@ -315,10 +315,30 @@ TEST_F(SilentUninstall, FailingServiceToolIsAFailure)
     CreateDirectoryW(L"C:\\work\\service", nullptr);
     ASSERT_TRUE(MoveFileExW((dir + L"\\Zerbex.exe").c_str(), L"C:\\work\\service\\Zerbex.exe", 0));
     ASSERT_TRUE(CopyFileW(HelperPath(L"hung_window.exe").c_str(), (dir + L"\\Zerbex.exe").c_str(), FALSE));
-    ExpectWindowless(QuietCommand(), 1603);
+    const std::wstring log = L"C:\\service-tool.log";
+    DeleteFileW(log.c_str());
+    ExpectWindowless(QuietCommand() + L" log=" + log, 1603);
     EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, base + L"Uninstall\\QRT50X", KEY_WOW64_64KEY));
     EXPECT_FALSE(Exists(dir));
     EXPECT_TRUE(WaitRemovalDone(dir, 120000)) << testing::PrintToString(RemovalLeftovers(dir));
+    // The log says which step failed, with the tool's answer, and what
+    // came next, in this order.
+    std::string text;
+    ASSERT_TRUE(ReadBytes(log, text));
+    size_t at = 0;
+    for (const char* line : {"Service step FAILED: stopping the service (Zerbex.exe -k): the tool answered exit code 2",
+                             "Next: removing the service all the same (Zerbex.exe -u)",
+                             "Service step FAILED: removing the service (Zerbex.exe -u): the tool answered exit code 2",
+                             "Next: the rest of the installation is removed all the same; the service stays",
+                             "Moved aside for removal: ", "Programs-list entry removed: ", "Exit code: 1603"})
+    {
+        at = text.find(line, at);
+        EXPECT_NE(std::string::npos, at) << "no line, or not in order: " << line << "\n" << text;
+        if (at == std::string::npos)
+            break;
+    }
+    EXPECT_EQ("", TaggedFolderNamedUnexplained(text));
+    DeleteFileW(log.c_str());
 }
 
 // The uninstall runs nothing from an install folder that others than the

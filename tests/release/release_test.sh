@@ -229,10 +229,12 @@ run_case() {   # name, expected text, then the release command's options; the fo
 
 ini_with AppName Strandvue >"$work/plain.ini"
 rm "$payload/Zerbex.exe"
-run_case missing-service-tool "Zerbex.exe" --payload "$payload" --ini "$work/plain.ini"
+# A missing file is named with where it was looked for and how to mend it.
+run_case missing-service-tool "missing required file Zerbex.exe (for Windows NT 6.x): looked for $payload/Zerbex.exe; put the file there" \
+  --payload "$payload" --ini "$work/plain.ini"
 cp "$build/package/Application/Zerbex.exe" "$payload/"
 mv "$payload/Translations/Tolvane_fr.qm" "$work/"
-run_case missing-translation "Tolvane_fr.qm" --payload "$payload" --ini "$work/plain.ini"
+run_case missing-translation "looked for $payload/Translations/Tolvane_fr.qm" --payload "$payload" --ini "$work/plain.ini"
 mv "$work/Tolvane_fr.qm" "$payload/Translations/"
 # Every problem in one run: two missing files, a mistyped key and a refused
 # value are all named by the first refusal.
@@ -240,9 +242,12 @@ rm "$payload/Zerbex.exe"
 mv "$payload/Translations/Tolvane_fr.qm" "$work/"
 ini_with APPFileName 'Tidewell: Notes.exe' | sed 's/^LaunchAPInSilentMode=/LaunchAppInSilentMode=/' >"$work/many.ini"
 run_case every-problem-at-once "Zerbex.exe" --payload "$payload" --ini "$work/many.ini"
-for expected in "Tolvane_fr.qm" "did you mean LaunchAPInSilentMode?" "(':' at character 9)"; do
+for expected in "Tolvane_fr.qm" "did you mean LaunchAPInSilentMode?" "(':' at character 9)" \
+                "$work/many.ini: the key LaunchAppInSilentMode" "$work/many.ini: APPFileName"; do
   grep -qF -- "$expected" "$work/case.txt" || fail "every-problem-at-once: \"$expected\" is not named: $(cat "$work/case.txt")"
 done
+# The file is named as the user gave it, never as the staging copy's name.
+grep -q "^ *setup\.ini:" "$work/case.txt" && fail "every-problem-at-once: a refusal names a bare setup.ini: $(cat "$work/case.txt")"
 cp "$build/package/Application/Zerbex.exe" "$payload/"
 mv "$work/Tolvane_fr.qm" "$payload/Translations/"
 # A mistyped section or key, or a missing name of the product, would ship the
@@ -456,10 +461,26 @@ break_payload none && ln "$work/broken-payload/Zerbex.exe" "$work/zerbex-elsewhe
 release_name=broken run_case payload-hard-link "the payload: Zerbex.exe has 2 names (hard links)" \
   --payload "$work/broken-payload" --ini "$work/plain.ini"
 rm -f "$work/zerbex-elsewhere.exe"
+# The answer keeps the user's own setup.ini: the package's is the sample's.
 run_case whole-package "--payload takes the files that go into the package's Application folder" \
-  --payload "$build/package" --ini "$build/package/setup.ini"
-grep -qF -- "--payload $build/package/Application --ini $build/package/setup.ini" "$work/case.txt" \
+  --payload "$build/package" --ini "$work/plain.ini"
+grep -qF -- "--payload $build/package/Application --ini $work/plain.ini" "$work/case.txt" \
   || fail "whole-package: the message does not say what to give instead: $(cat "$work/case.txt")"
+grep -qF -- "package/setup.ini" "$work/case.txt" && fail "whole-package: the sample's setup.ini is offered: $(cat "$work/case.txt")"
+
+# ---- the earlier release (the signed one above, APPFolderName QRT50X, as
+# its folder or its zip): another APPFolderName is refused, naming both
+ini_with APPFolderName 'QRT51X' >"$work/renamed.ini"
+for earlier in "$release" "$release.zip"; do
+  run_case "earlier-$(basename "$earlier")" \
+    "$work/renamed.ini: APPFolderName \"QRT51X\" is not the earlier release's \"QRT50X\"" \
+    --payload "$payload" --ini "$work/renamed.ini" --earlier "$earlier"
+done
+run_case earlier-missing "--earlier $work/no-such-release: no such folder or zip" \
+  --payload "$payload" --ini "$work/plain.ini" --earlier "$work/no-such-release"
+mkdir "$work/not-a-release"
+run_case earlier-without-setup-ini "no setup.ini found in it (looked for $work/not-a-release/setup.ini)" \
+  --payload "$payload" --ini "$work/plain.ini" --earlier "$work/not-a-release"
 
 # ---- names made by someone else while the release runs (here while it
 # waits for its first time stamp): refused, left as they are, and nothing of
@@ -503,7 +524,7 @@ mkdir "$payload/Leer" "$payload/Übersicht 管理"
 printf 'bytes \x00\xff\n' >"$payload/Übersicht 管理/Überblick.txt"
 ini_with AppName 'Strandvü' | utf16 >"$work/utf16.ini"
 if SSL_CERT_FILE=$work/vendor-authorities.pem "$release_cmd" --no-build --out "$work/vendor" --payload "$payload" \
-   --ini "$work/utf16.ini" --cert "$work/vendor.p12" --password-file "$work/password.txt" \
+   --ini "$work/utf16.ini" --earlier "$release.zip" --cert "$work/vendor.p12" --password-file "$work/password.txt" \
    --download-url "HTTPS://downloads.example.com/vendor.zip" >"$work/case.txt" 2>&1 </dev/null; then
   check_manifests "$work/vendor" "HTTPS://downloads.example.com/vendor.zip"
   cmp -s "$work/utf16.ini" "$work/vendor/setup.ini" || fail "the vendor's setup.ini was not shipped as given"
@@ -516,6 +537,8 @@ if SSL_CERT_FILE=$work/vendor-authorities.pem "$release_cmd" --no-build --out "$
   diff -r --no-dereference "$payload" "$work/vendor/Application" >"$work/diff.txt" 2>&1 \
     || fail "the vendor's payload was not shipped as it is: $(head -n 5 "$work/diff.txt")"
   zip_is_folder "$work/vendor.zip" "$work/vendor"
+  grep -qF "the earlier release $release.zip is the same product (APPFolderName \"QRT50X\")" "$work/case.txt" \
+    || fail "the release does not say it was checked against the earlier one: $(cat "$work/case.txt")"
   [ "$(grep -c "no time stamp" "$work/case.txt")" = 1 ] \
     || fail "the release without --timestamp does not say once that the signatures expire: $(cat "$work/case.txt")"
   grep -q "chains to no root" "$work/case.txt" \

@@ -3,12 +3,20 @@
 set(E2E $<TARGET_FILE:e2e_tests>)
 set(PKG E2E_PACKAGE=C:\\pkg ${HELPERS})
 
+# The install's cases and the uninstall's run as two scenarios: together they
+# came near the limit of one where 32-bit code runs emulated.
 add_wine_test(e2e.silent.win64.nt6 ARCH 64 VERSION win7 PACKAGE ON
   ENV ${PKG} "E2E_INSTALL_DIR=C:\\Program Files (x86)\\QRT50X" E2E_WOW64=1 E2E_NT6=1
-  COMMAND ${E2E} --gtest_filter=SilentInstall.*:ReadOnlyMedia.*:Uninstall.*:SilentUninstall.*)
+  COMMAND ${E2E} --gtest_filter=SilentInstall.*:ReadOnlyMedia.*)
+add_wine_test(e2e.silent_uninstall.win64.nt6 ARCH 64 VERSION win7 PACKAGE ON
+  ENV ${PKG} "E2E_INSTALL_DIR=C:\\Program Files (x86)\\QRT50X" E2E_WOW64=1 E2E_NT6=1
+  COMMAND ${E2E} --gtest_filter=Uninstall.*:SilentUninstall.*)
 add_wine_test(e2e.silent.win32.nt5 ARCH 32 VERSION winxp PACKAGE ON
   ENV ${PKG} "E2E_INSTALL_DIR=C:\\Program Files\\QRT50X" E2E_NT6=0
-  COMMAND ${E2E} --gtest_filter=SilentInstall.*:ReadOnlyMedia.*:Uninstall.*:SilentUninstall.*)
+  COMMAND ${E2E} --gtest_filter=SilentInstall.*:ReadOnlyMedia.*)
+add_wine_test(e2e.silent_uninstall.win32.nt5 ARCH 32 VERSION winxp PACKAGE ON
+  ENV ${PKG} "E2E_INSTALL_DIR=C:\\Program Files\\QRT50X" E2E_NT6=0
+  COMMAND ${E2E} --gtest_filter=Uninstall.*:SilentUninstall.*)
 add_wine_test(e2e.silent.win64.nt5 ARCH 64 VERSION winxp PACKAGE ON
   ENV ${PKG} "E2E_INSTALL_DIR=C:\\Program Files (x86)\\QRT50X" E2E_WOW64=1 E2E_NT6=0
   COMMAND ${E2E} --gtest_filter=SilentInstall.InstallsTheTargetLayout:Uninstall.RemovesEverythingOfTheInstallation)

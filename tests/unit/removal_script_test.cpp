@@ -366,25 +366,56 @@ TEST(RemovalScript, AFileThatCannotMoveKeepsTheInstallationWhole)
 
 // What is left in a moved-aside folder decides its hand-over: the running
 // uninstaller's own file goes to the script (with the restart as a
-// backstop); a file another program holds makes it wait for the restart.
+// backstop); a file another program holds makes it wait for the restart. So
+// does a folder left that others may change (here: another program holds
+// it, and Everyone may write there): the script, which runs by path once
+// setup has ended, could be led elsewhere by a link made in it meanwhile.
 TEST(RemovalScript, OnlyTheOwnProgramIsLeftToTheScript)
 {
-    for (bool ownHeld : {false, true})
+    const struct
     {
-        SCOPED_TRACE(ownHeld ? "the uninstaller's own file is left" : "another program's file is left");
+        const char* what;
+        const wchar_t* held;
+        bool loosenedFolder;
+        RemovalHandOver handOver;
+    } cases[] = {
+        {"the uninstaller's own file is left", L"\\Uninstall\\setup.exe", false, RemovalHandOver::Script},
+        {"another program's file is left", L"\\Cfg.KQ", false, RemovalHandOver::Restart},
+        {"a folder others may change is left beside the own file", L"\\Uninstall\\setup.exe", true,
+         RemovalHandOver::Restart},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
         const std::wstring dir = MakeInstallation(L"KqHandOver");
         wchar_t aside[MAX_PATH] = L"";
         ASSERT_TRUE(MoveInstallFolderAside(dir.c_str(), aside));
-        const std::wstring held = std::wstring(aside) + (ownHeld ? L"\\Uninstall\\setup.exe" : L"\\Cfg.KQ");
+        const std::wstring held = std::wstring(aside) + c.held;
         HANDLE holder = CreateFileW(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
         ASSERT_NE(INVALID_HANDLE_VALUE, holder) << held;
+        HANDLE folderHolder = INVALID_HANDLE_VALUE;
+        const std::wstring data = std::wstring(aside) + L"\\Data";
+        if (c.loosenedFolder)
+        {
+            ASSERT_TRUE(CreateDirectoryW(data.c_str(), nullptr));
+            ASSERT_TRUE(SetFolderDacl(data, L"D:P(A;OICI;FA;;;WD)(A;OICI;FA;;;SY)"));
+            folderHolder = CreateFileW(data.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+            ASSERT_NE(INVALID_HANDLE_VALUE, folderHolder);
+        }
         const std::wstring own = std::wstring(aside) + L"\\Uninstall\\setup.exe";
-        EXPECT_EQ(ownHeld ? RemovalHandOver::Script : RemovalHandOver::Restart, HandOverRemoval(aside, own.c_str()));
+        EXPECT_EQ(c.handOver, HandOverRemoval(aside, own.c_str()));
         std::vector<std::wstring> pending = PendingDeletions();
         EXPECT_NE(pending.end(), std::find(pending.begin(), pending.end(), L"\\??\\" + std::wstring(aside)))
             << "the restart removes the folder: " << testing::PrintToString(pending);
+        if (c.handOver != RemovalHandOver::Script)
+        {
+            EXPECT_FALSE(Exists(std::wstring(aside) + L".bat")) << "no script";
+        }
         CloseHandle(holder);
-        if (ownHeld)
+        if (folderHolder != INVALID_HANDLE_VALUE)
+            CloseHandle(folderHolder);
+        if (c.handOver == RemovalHandOver::Script)
         {
             EXPECT_TRUE(WaitGone(aside, 120000)) << "the script removes it once the program has ended";
         }

@@ -1,6 +1,7 @@
 // Where setup looks for libraries. It is started from a download folder,
 // often with administrator rights: whoever can drop a file there must not get
-// code into setup. Only kernel32 and the C runtime are bound at load time;
+// code into setup. Only kernel32, ntdll (loaded in every process before its
+// first instruction) and the C runtime are bound at load time;
 // every other system library is bound on first use (the program's link
 // delay-loads them), after the entry point has restricted the search, and is
 // then loaded by its full path in the system folder.

@@ -1,5 +1,5 @@
 # Delay-loaded system libraries for one program: the program's imports of
-# LIBRARIES are bound on first use, so that nothing but kernel32 and the C
+# LIBRARIES are bound on first use, so that nothing but kernel32, ntdll and the C
 # runtime is loaded before its own code runs. The libraries are made under
 # the build folder with the system names (libuser32.a...) and found first on
 # the program's link path, so every "-luser32" of the program's link,

@@ -74,6 +74,7 @@ def main():
     parser.add_argument("--version", help="the release's version in setup.ini (default: the package's)")
     parser.add_argument("--seed", type=int, default=8, help="seed of the application's padding")
     parser.add_argument("--peer", nargs=2, metavar=("NSI_SCRIPT", "INSTALLER"))
+    parser.add_argument("--setup", help="the program to carry as setup.exe (default: the build's setup.exe)")
     args = parser.parse_args()
 
     if os.path.exists(args.out):
@@ -96,7 +97,7 @@ def main():
     # Its own record, as a release of this payload carries: the benchmark
     # measures setup.exe with the check a release makes. The record goes into
     # the build's setup.exe (beside the package folder), whose slot is empty.
-    built = os.path.join(os.path.dirname(os.path.abspath(args.package)), "setup.exe")
+    built = args.setup or os.path.join(os.path.dirname(os.path.abspath(args.package)), "setup.exe")
     shutil.copyfile(built, os.path.join(args.out, "setup.exe"))
     writer = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts", "package_record.py")
     subprocess.run([sys.executable, writer, "write", args.out], check=True)

@@ -155,6 +155,102 @@ def upgrade_steps(records):
             for name in order if name in steps]
 
 
+# Where the first window's time goes: the instants the clocked wizard and the
+# driver mark (firstwindow_steps records, ms since CreateProcessW was called),
+# and the name of the step between two of them.
+WINDOW_STEPS = {
+    ("start", "created"): "CreateProcessW until the process exists",
+    ("created", "entry"): "loading: the program mapped, ntdll, kernel32 and the C runtime, to the entry point",
+    ("entry", "library search begins"): "(to the library search)",
+    ("library search begins", "library search ends"): "library search restricted, system libraries loaded by path",
+    ("library search ends", "wWinMain"): "C runtime start, static objects",
+    ("wWinMain", "virtualization begins"): "(to the virtualization switch)",
+    ("virtualization begins", "virtualization ends"): "virtualization turned off (loads advapi32)",
+    ("virtualization ends", "setup.ini begins"): "command line, own path, platform probes",
+    ("setup.ini begins", "setup.ini ends"): "reading setup.ini",
+    ("setup.ini ends", "guard begins"): "(to the guard)",
+    ("guard begins", "guard ends"): "single-instance guard",
+    ("guard ends", "package record begins"): "the log's opening lines (no log: only their look-ups)",
+    ("package record begins", "package record ends"): "package record: read, setup.exe held and hashed",
+    ("package record ends", "rights begin"): "(to the rights check)",
+    ("rights begin", "rights end"): "rights check (loads advapi32)",
+    ("rights end", "recovery begins"): "(to the recovery survey)",
+    ("recovery begins", "recovery ends"): "recovery survey beside the install folder",
+    ("recovery ends", "desktop check begins"): "(to the desktop check)",
+    ("desktop check begins", "desktop check ends"): "desktop check (loads user32)",
+    ("desktop check ends", "language library begins"): "(to the language library)",
+    ("language library begins", "language library ends"): "language library",
+    ("language library ends", "dialog begins"): "the dialog's object: its icon (the first drawing call: Wine's display driver starts)",
+    ("dialog begins", "dialog ends"): "making the dialog: template, controls, skin, texts, region, layout",
+    ("dialog ends", "shown"): "showing it",
+    ("shown", "message loop"): "(to the message loop)",
+    ("dialog ends", "message loop"): "(to the message loop)",
+    ("message loop", "idle seen"): "to the driver's WaitForInputIdle return (Wine: at the first look for a message)",
+    ("idle seen", "messages handled"): "first paint: the messages handled until the window is painted",
+    ("message loop", "messages handled"): "first paint: the messages handled until the window is painted",
+    ("messages handled", "idle seen"): "to the driver's WaitForInputIdle return",
+    ("messages handled", "painted seen"): "until the driver has checked that the window is painted",
+    ("idle seen", "painted seen"): "first paint, until the driver has checked that the window is painted",
+}
+
+
+def window_steps(records):
+    """Median milliseconds of each step of our start-up to the first painted window, in order, from the
+    clocked wizard's rounds; and the medians of what the dialog's making spends in a few calls."""
+    rounds = {}
+    for r in records:
+        if r.get("figure") == "firstwindow_steps" and not r.get("warmup") and "ms" in r:
+            rounds.setdefault((r["run"], r["round"]), []).append((r["ms"], r["at"]))
+    steps, order = {}, []
+    for marks in rounds.values():
+        previous, at = "start", 0.0
+        for ms, name in sorted(marks):
+            step = WINDOW_STEPS.get((previous, name), f"{previous} to {name}")
+            if step not in steps:
+                order.append(step)
+            steps.setdefault(step, []).append(ms - at)
+            previous, at = name, ms
+    within = {}
+    for r in records:
+        if r.get("figure") == "firstwindow_within" and not r.get("warmup"):
+            within.setdefault(r["what"], []).append((r["ms"], r["calls"]))
+    return ([{"step": name, "ms": statistics.median(steps[name]), "rounds": len(steps[name])} for name in order],
+            [{"what": k, "ms": statistics.median(m for m, _ in v), "calls": statistics.median(c for _, c in v)}
+             for k, v in within.items()])
+
+
+def quartiles(values):
+    """(first quartile, median, third quartile) of values."""
+    if len(values) < 2:
+        return values[0], values[0], values[0]
+    q = statistics.quantiles(values, n=4, method="inclusive")
+    return q[0], q[1], q[2]
+
+
+def first_window_spread(records, per_run):
+    """The spread of the first window: each contender's times over every measured round of every run
+    (quartiles, minimum, maximum), the ratio's spread across the runs, and how many rounds each run took
+    to make its own ratio steady (the cap said when reached)."""
+    spread_of = {}
+    for contender in ("ours", "peer"):
+        for field in ("ms", "from_created_ms", "created_ms"):
+            values = [r[field] for r in records if r.get("figure") == "firstwindow" and r.get("contender") == contender
+                      and not r.get("warmup") and field in r]
+            if values:
+                q1, med, q3 = quartiles(values)
+                spread_of.setdefault(contender, {})[field] = {"n": len(values), "q1": q1, "median": med, "q3": q3,
+                                                              "min": min(values), "max": max(values)}
+    repeats = [{"run": r["run"], "rounds": r["rounds"], "cap": r["cap"], "first_half": r["first_half"],
+                "second_half": r["second_half"], "agreed": r["agreed"]}
+               for r in records if r.get("figure") == "firstwindow_rounds"]
+    agree = None if len(per_run) < 2 else max(per_run) - min(per_run) <= 0.1
+    return {"contenders": spread_of, "per_run_ratio": per_run,
+            "per_run_ratio_spread": (max(per_run) - min(per_run)) if per_run else None,
+            "runs_agree_within_0.1": agree, "rounds": repeats,
+            "cap_hit": any(not r["agreed"] for r in repeats)}
+
+
+
 FLUSH_CALLS = ("fsync", "fdatasync", "syncfs", "sync", "sync_file_range")
 FLUSH_FIGURES = [("install", "silent install"), ("upgrade", "upgrade 1.0 to 2.0"),
                  ("upgrade_data", "upgrade with the application's data"), ("uninstall", "uninstall")]
@@ -358,9 +454,10 @@ def main():
         note = "ours: not measured yet (no wizard)" if ours_status <= {"ended without a window"} else \
             f"ours: no painted window ({', '.join(sorted(s for s in ours_status if s))})"
     met = None if None in (ours_window, peer_window) else ours_window <= 0.8 * peer_window
+    window_per_run = per_run_ratios("firstwindow", "ours", "firstwindow", "peer")
+    window_spread = first_window_spread(records, window_per_run)
     row("process start to first painted window", "ms", ours_window, peer_window,
-        goal="<= 0.8 x peer", met=met, note=note, runs=n,
-        per_run=per_run_ratios("firstwindow", "ours", "firstwindow", "peer"))
+        goal="<= 0.8 x peer", met=met, note=note, runs=n, per_run=window_per_run)
 
     # Sizes.
     ours_pe = pe_layout(os.path.join(args.stage, "payload", "setup.exe"))
@@ -432,6 +529,8 @@ def main():
             raise SystemExit(f"the size table adds up to {sizes['total']} bytes, setup.exe's code and data "
                              f"are {ours_pe['code_data']}")
 
+    if not window_steps(records)[0]:
+        missing.append("first window steps")
     up_steps = upgrade_steps(records)
     if not up_steps:
         missing.append("upgrade steps")
@@ -440,6 +539,7 @@ def main():
               "i386": {"emulated": args.i386 != "native", "how": args.i386}, "rows": rows, "install_steps": step_rows,
               "upgrade_steps": up_steps,
               "flushes": flush_rows(records, args.quick) if args.trace else [],
+              "first_window": dict(window_spread, steps=window_steps(records)[0], within=window_steps(records)[1]),
               "sizes": sizes,
               "spread": spread(records), "errors": [r["error"] for r in errors], "missing": missing}
     os.makedirs(os.path.dirname(os.path.abspath(args.json)), exist_ok=True)
@@ -467,6 +567,36 @@ def fmt(value, unit):
 
 def count(value):
     return "-" if value is None else f"{value:.0f}"
+
+
+def print_first_window(window):
+    """The first window's spread, its repetitions, and where our start-up's time goes."""
+    if window["contenders"]:
+        print("\nThe first window's spread (every measured round of every run, ms): quartiles, minimum to maximum")
+        for contender, fields in window["contenders"].items():
+            for field, title in (("ms", "start to painted"), ("created_ms", "CreateProcessW to the process's creation"),
+                                 ("from_created_ms", "the process's creation to painted")):
+                f = fields.get(field)
+                if f:
+                    print(f"  {contender:<5} {title:<42} {f['q1']:7.1f} {f['median']:7.1f} {f['q3']:7.1f}   "
+                          f"{f['min']:7.1f} to {f['max']:7.1f}  ({f['n']} rounds)")
+    if window["per_run_ratio"]:
+        agree = window["runs_agree_within_0.1"]
+        print(f"  ratio in each run: " + ", ".join(f"{x:.2f}" for x in window["per_run_ratio"]) +
+              ("" if agree is None else f" (spread {window['per_run_ratio_spread']:.2f}: the runs "
+               + ("agree within 0.1)" if agree else "do NOT agree within 0.1)")))
+    for r in window["rounds"]:
+        print(f"  run {r['run'] + 1}: {r['rounds']:.0f} rounds, ratio over their first half {r['first_half']:.2f}, "
+              f"second half {r['second_half']:.2f}: " +
+              ("steady (within 0.1)" if r["agreed"] else f"CAP HIT ({r['cap']:.0f} rounds) before they agreed"))
+    if window["steps"]:
+        print("\nWhere our first window's time goes (the clocked wizard, medians of each step, ms since CreateProcessW):")
+        total = 0.0
+        for s in window["steps"]:
+            total += s["ms"]
+            print(f"  {s['step']:<84} {s['ms']:8.1f} {total:8.1f}")
+        for w in window["within"]:
+            print(f"    within the dialog's making: {w['what']:<40} {w['ms']:8.1f} ms ({w['calls']:.0f} calls)")
 
 
 def print_table(result):
@@ -503,6 +633,7 @@ def print_table(result):
             print(f"  {f['title']:<38} {f['contender']:<28} {count(f['flushes']):>7} {fmt(f['flush_ms'], 'ms'):>8} "
                   f"{fmt(f['flush_wait_ms'], 'ms'):>8} {fmt(f['flush_one_ms'], 'ms'):>7} "
                   f"{fmt(f['flush_wait_per_one'], 'x'):>8}  {f.get('goal', '')}{verdict}")
+    print_first_window(result["first_window"])
     if result["sizes"]:
         print_size_table(result["sizes"])
     if result["install_steps"]:

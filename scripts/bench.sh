@@ -5,7 +5,7 @@
 # table of medians and ratios. The table is also written as JSON to
 # <build>/bench/results.json, the raw measurements of run N to
 # <build>/bench/raw_N.jsonl (and our upgrade's logs beside them).
-# usage: scripts/bench.sh [--quick] [--runs N] [--rounds N] [--arch 32|64]
+# usage: scripts/bench.sh [--quick] [--runs N] [--rounds N] [--window-rounds N] [--arch 32|64]
 #   --quick     one run of each figure and no warm-up: proves that the
 #               benchmark works; its numbers are no measurement
 #   --runs N    whole runs, each in a fresh prefix (default 3): a figure is
@@ -13,6 +13,10 @@
 #               one run on a shared machine is no measurement
 #   --rounds N  measured rounds of each figure in each run, after the
 #               warm-up (default 11)
+#   --window-rounds N  the most measured rounds of the first window in each
+#               run (default 40): past --rounds, its rounds go on until the
+#               ratio over the first half of them and over the second half
+#               agree within 0.1
 #   --arch      the prefix: 32-bit (default) or 64-bit, where setup.exe
 #               runs under WOW64
 #   --in-suite  run by the test suite: everything is built; nothing is built
@@ -20,18 +24,19 @@
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
-quick=0 in_suite=0 runs=3 rounds=11 warmup=1 reps=40 arch=32
+quick=0 in_suite=0 runs=3 rounds=11 warmup=1 reps=40 arch=32 window_rounds=40
 while [ $# -gt 0 ]; do
   case $1 in
     --quick) quick=1; shift ;;
     --in-suite) in_suite=1; shift ;;
     --runs) runs=$2; shift 2 ;;
     --rounds) rounds=$2; shift 2 ;;
+    --window-rounds) window_rounds=$2; shift 2 ;;
     --arch) arch=$2; shift 2 ;;
-    *) echo "usage: $0 [--quick] [--runs N] [--rounds N] [--arch 32|64]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--quick] [--runs N] [--rounds N] [--window-rounds N] [--arch 32|64]" >&2; exit 2 ;;
   esac
 done
-if [ $quick -eq 1 ]; then runs=1 rounds=1 warmup=0 reps=2; fi
+if [ $quick -eq 1 ]; then runs=1 rounds=1 warmup=0 reps=2 window_rounds=1; fi
 
 if [ $in_suite -eq 0 ]; then
   "$root/scripts/install-deps.sh"
@@ -48,6 +53,8 @@ fi
 #   payload\  the benchmark payload in the source layout (setup.exe beside it)
 #   peer\     the peer installer of the same payload
 #   payload2\, peer2\  the same for a later release (the upgrade figure)
+#   clock\    the payload with the clocked wizard as setup.exe (where the
+#             first window's time goes)
 #   tools\    the floor and the Windows-side measuring programs
 out=$build/bench
 stage=$out/stage
@@ -57,6 +64,7 @@ python3 "$root/bench/make_payload.py" "$build/package" "$stage/payload" \
   --peer "$root/bench/peer/peer.nsi" "$stage/peer/peer_setup.exe"
 python3 "$root/bench/make_payload.py" "$build/package" "$stage/payload2" --version 2.00.00 --seed 9 \
   --peer "$root/bench/peer/peer.nsi" "$stage/peer2/peer_setup.exe"
+python3 "$root/bench/make_payload.py" "$build/package" "$stage/clock" --setup "$out/setup_window_clock.exe" >/dev/null
 mkdir -p "$stage/tools"
 cp "$out/floor.exe" "$out/floor_registered.exe" "$out/install_steps.exe" "$out/bench_driver.exe" "$build/tests/uninstall_stand_in.exe" \
   "$stage/tools/"
@@ -69,7 +77,7 @@ if [ "$arch" = 64 ]; then dir='C:\Program Files (x86)\QRT50X'; else dir='C:\Prog
 # machine without the installation.
 driver_args=(
   --shot-dir "$(winpath "$out")"
-  --rounds "$rounds" --warmup "$warmup" --reps "$reps"
+  --rounds "$rounds" --warmup "$warmup" --reps "$reps" --window-rounds "$window_rounds"
   --windows-version winxp --dir "$dir" --source "$pkg\\payload"
   --ours "$pkg\\payload\\setup.exe s"
   --peer "$pkg\\peer\\peer_setup.exe /S"
@@ -82,6 +90,7 @@ driver_args=(
   --uninstaller "$pkg\\tools\\uninstall_stand_in.exe"
   --ours-window "$pkg\\payload\\setup.exe"
   --peer-window "$pkg\\peer\\peer_setup.exe"
+  --ours-window-clock "$pkg\\clock\\setup.exe"
   --module "$pkg\\payload\\setup.exe"
   --instance-mutex 'Global\Strandvue'
 )

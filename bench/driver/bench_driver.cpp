@@ -18,7 +18,9 @@
 //                start until the install folder is gone
 //   uninstall_wizard  the same with the uninstall wizard of the setup copy,
 //                from the press of Remove until the install folder is gone
-//   firstwindow  process start to the first painted window of each installer
+//   firstwindow  process start to the first painted window of each installer,
+//                repeated until its ratio is steady; with --ours-window-clock
+//                also where our start-up's time goes (window_clock.h)
 //   region       building the window region from bitmap 130
 //   startup      start and end of ours when it stops at once (its instance
 //                guard is taken) and of the floor given no arguments: what
@@ -33,6 +35,8 @@
 //   --uninstaller EXE --module EXE --reps N --shot-dir DIR
 //   --windows-version winxp|win7  (given to every contender through AppDefaults)
 //   --instance-mutex NAME  (our single-instance guard, for the startup figure)
+//   --window-rounds N  (the most measured rounds of firstwindow)
+//   --ours-window-clock CMD  (the clocked wizard: setup_window_clock.exe as setup.exe)
 // Exit code 0 when every run did what it must, 1 when one did not.
 #include <windows.h>
 #include <psapi.h>
@@ -40,6 +44,7 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -47,6 +52,7 @@
 #include "bench/driver/bench_output.h"
 #include "bench/driver/peak_watch.h"
 #include "bench/driver/region_figure.h"
+#include "bench/driver/window_clock.h"
 #include "engine/release/payload_lists.h"
 #include "tests/support/windows_side.h"
 
@@ -55,10 +61,11 @@ namespace {
 struct Options
 {
     std::wstring out, dir, source, upgradeSource, oursUpgrade, peerUpgrade, ours, peer, floor, floorRegistered, oursWindow, peerWindow, steps, uninstaller, module,
-        shotDir, windowsVersion, instanceMutex;
+        shotDir, windowsVersion, instanceMutex, oursWindowClock;
     int rounds = 5;
     int warmup = 1;
     int reps = 50;
+    int windowRounds = 0;   // the most rounds of the first window, to make its ratio steady
     DWORD timeoutMs = 120000;
     std::vector<std::wstring> figures;
 };
@@ -795,73 +802,236 @@ bool IsPainted(HWND window)
            NothingToPaint(window);
 }
 
+// One start of an installer to its first painted window.
+struct FirstWindow
+{
+    std::string status = "ended without a window";
+    double ms = 0;          // CreateProcessW called to the window painted
+    double createdMs = -1;  // CreateProcessW called to the process's creation (GetProcessTimes)
+    double idleMs = 0;      // CreateProcessW called to WaitForInputIdle's return
+    LONGLONG startTicks = 0;   // the performance counter when CreateProcessW was called
+};
+
+LONGLONG Ticks()
+{
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return now.QuadPart;
+}
+
+double TicksToMs(LONGLONG ticks)
+{
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    return 1000.0 * static_cast<double>(ticks) / static_cast<double>(frequency.QuadPart);
+}
+
+ULONGLONG FileTimeValue(const FILETIME& t)
+{
+    return (static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+}
+
+// Starts command and waits for its first painted window, then ends it: only
+// its first page counts. The process's creation time is read afterwards
+// from the platform (GetProcessTimes), which costs the installer nothing.
+// The installer is left alone until it first waits for input, which a
+// program does once its first window is made and painted; the search then
+// confirms it, and goes on until it holds. The driver's calls go through
+// the same window server as the installer's: searching every window each
+// millisecond from the start slowed both installers by 30 to 50 ms.
+bool StartToFirstWindow(const Options& opt, const std::wstring& command, const std::wstring& shot, FirstWindow& run)
+{
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process = {};
+    std::wstring line = command;
+    FILETIME before;
+    GetSystemTimeAsFileTime(&before);
+    Stopwatch clock;
+    run.startTicks = Ticks();
+    if (!CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return false;
+    WaitForInputIdle(process.hProcess, opt.timeoutMs);
+    run.idleMs = clock.Elapsed();
+    if (WaitWhileRunning(process.hProcess, clock, opt.timeoutMs, [&] {
+            HWND window = VisibleWindowOf(process.dwProcessId);
+            return window != nullptr && IsPainted(window);
+        }))
+    {
+        run.ms = clock.Elapsed();
+        run.status = "painted";
+    }
+    else if (WaitForSingleObject(process.hProcess, 0) != WAIT_OBJECT_0)
+    {
+        run.status = "timeout";
+    }
+    if (run.status == "painted" && !shot.empty())
+        SaveScreenshot(shot);
+    FILETIME created, exited, kernel, user;
+    if (GetProcessTimes(process.hProcess, &created, &exited, &kernel, &user))
+        run.createdMs = (static_cast<double>(FileTimeValue(created)) - static_cast<double>(FileTimeValue(before))) /
+                        10000.0;
+    TerminateProcess(process.hProcess, 0);
+    WaitForSingleObject(process.hProcess, 10000);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return true;
+}
+
+// The ratio of the medians of ours and the peer's times over rounds
+// [from, to) of the measured ones; 0 when either has none.
+double MedianRatio(const std::vector<double>& ours, const std::vector<double>& peer, size_t from, size_t to)
+{
+    auto median = [&](const std::vector<double>& all) {
+        std::vector<double> part(all.begin() + std::min(from, all.size()), all.begin() + std::min(to, all.size()));
+        if (part.empty())
+            return 0.0;
+        std::sort(part.begin(), part.end());
+        const size_t n = part.size();
+        return n % 2 == 1 ? part[n / 2] : (part[n / 2 - 1] + part[n / 2]) / 2;
+    };
+    const double o = median(ours);
+    const double p = median(peer);
+    return o > 0 && p > 0 ? o / p : 0.0;
+}
+
+// One start of the clocked wizard: where its time goes, step by step, as
+// one record per instant (ms since CreateProcessW was called).
+void FirstWindowSteps(const Options& opt, const BenchOutput& out, int round)
+{
+    wchar_t name[64];
+    swprintf(name, 64, L"Local\\setup_window_clock_%lu_%d", GetCurrentProcessId(), round);
+    HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(WindowClockBlock),
+                                       name);
+    auto* block = mapping != nullptr ? static_cast<WindowClockBlock*>(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0,
+                                                                                    sizeof(WindowClockBlock)))
+                                     : nullptr;
+    if (block == nullptr)
+    {
+        Fail(out, "firstwindow_steps", L"cannot share the clock's block");
+        if (mapping != nullptr)
+            CloseHandle(mapping);
+        return;
+    }
+    ZeroMemory(block, sizeof(*block));
+    SetEnvironmentVariableW(kWindowClockVariable, name);
+    FirstWindow run;
+    const bool started = StartToFirstWindow(opt, opt.oursWindowClock, L"", run);
+    SetEnvironmentVariableW(kWindowClockVariable, nullptr);
+    auto at = [&](LONGLONG ticks) { return TicksToMs(ticks - run.startTicks); };
+    auto record = [&](const char* instant, double ms) {
+        out.Line(Json().Str("figure", "firstwindow_steps").Str("contender", "ours").Num("round", round)
+                     .Bool("warmup", round < opt.warmup).Str("at", instant).Num("ms", ms));
+    };
+    if (!started || run.status != "painted" || block->marks == 0)
+    {
+        Fail(out, "firstwindow_steps", L"the clocked wizard showed no painted window, or no marks");
+    }
+    else
+    {
+        record("created", run.createdMs);
+        for (LONG i = 0; i < block->marks; ++i)
+            record(block->mark[i].name, at(block->mark[i].ticks));
+        // The first paint ended with the last message the thread handled
+        // before the driver saw the window painted. (Wine signals "idle" at
+        // the thread's first look for a message, before its first paint.)
+        double handled = -1;
+        for (LONG i = 0; i < block->dispatched; ++i)
+        {
+            if (at(block->dispatchEnd[i]) <= run.ms)
+                handled = at(block->dispatchEnd[i]);
+        }
+        if (handled >= 0)
+            record("messages handled", handled);
+        record("idle seen", run.idleMs);
+        record("painted seen", run.ms);
+        const struct { const char* name; const WindowClockSum& sum; } sums[] = {
+            {"skin pictures (LoadBitmapW)", block->bitmaps}, {"window region", block->region},
+            {"skin font", block->font}};
+        for (const auto& s : sums)
+            out.Line(Json().Str("figure", "firstwindow_within").Str("contender", "ours").Num("round", round)
+                         .Bool("warmup", round < opt.warmup).Str("what", s.name).Num("calls", s.sum.calls)
+                         .Num("ms", TicksToMs(s.sum.ticks)));
+    }
+    UnmapViewOfFile(block);
+    CloseHandle(mapping);
+}
+
 // firstwindow: from just before CreateProcessW until a window of the new
-// process is visible and painted. The installer is then ended: only its
-// first page counts. A contender that ends without showing any window is
-// reported as such, with no time.
+// process is visible and painted, ours and the peer in turn. A contender
+// that ends without showing any window is reported as such, with no time.
+// Rounds go on past --rounds, up to --window-rounds, until the ratio of the
+// medians over the first half of the measured rounds and over the second
+// half agree within 0.1: a run's ratio steady enough that two runs agree.
+// Each round also starts the clocked wizard once, not timed.
 void FirstWindowFigure(const Options& opt, const Target& t, const BenchOutput& out)
 {
     const std::vector<Contender> contenders = {{"ours", opt.oursWindow, false}, {"peer", opt.peerWindow, false}};
-    for (int round = 0; round < opt.warmup + opt.rounds; ++round)
+    std::vector<double> oursMs, peerMs;
+    const int cap = std::max(opt.rounds, opt.windowRounds);
+    double first = 0, second = 0;
+    bool agreed = false;
+    int round = 0;
+    for (; round < opt.warmup + cap; ++round)
     {
+        if (round >= opt.warmup + opt.rounds)
+        {
+            const size_t n = std::min(oursMs.size(), peerMs.size());
+            first = MedianRatio(oursMs, peerMs, 0, n / 2);
+            second = MedianRatio(oursMs, peerMs, n / 2, n);
+            agreed = first > 0 && second > 0 && std::fabs(first - second) <= 0.1;
+            if (agreed)
+                break;
+        }
         for (const Contender& c : contenders)
         {
             if (c.command.empty())
                 continue;
             Reset(t);
-            STARTUPINFOW startup = {};
-            startup.cb = sizeof(startup);
-            PROCESS_INFORMATION process = {};
-            std::wstring line = c.command;
-            Stopwatch clock;
-            if (!CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                                &process))
+            FirstWindow run;
+            const std::wstring shot = round == opt.warmup && !opt.shotDir.empty()
+                                          ? opt.shotDir + L"\\first_window_" +
+                                                std::wstring(c.name, c.name + strlen(c.name)) + L".bmp"
+                                          : L"";
+            if (!StartToFirstWindow(opt, c.command, shot, run))
             {
                 Fail(out, "firstwindow", L"could not start " + c.command);
                 continue;
             }
-            std::string status = "ended without a window";
-            double ms = 0;
-            // The installer is left alone until it first waits for input,
-            // which a program does once its first window is made and painted;
-            // the search then confirms it, and goes on until it holds. The
-            // driver's calls go through the same window server as the
-            // installer's: searching every window each millisecond from the
-            // start slowed both installers by 30 to 50 ms.
-            WaitForInputIdle(process.hProcess, opt.timeoutMs);
-            if (WaitWhileRunning(process.hProcess, clock, opt.timeoutMs, [&] {
-                    HWND window = VisibleWindowOf(process.dwProcessId);
-                    return window != nullptr && IsPainted(window);
-                }))
-            {
-                ms = clock.Elapsed();
-                status = "painted";
-            }
-            else if (WaitForSingleObject(process.hProcess, 0) != WAIT_OBJECT_0)
-            {
-                status = "timeout";
-            }
-            if (status == "painted" && round == opt.warmup && !opt.shotDir.empty())
-                SaveScreenshot(opt.shotDir + L"\\first_window_" + std::wstring(c.name, c.name + strlen(c.name)) +
-                           L".bmp");
-            TerminateProcess(process.hProcess, 0);
-            WaitForSingleObject(process.hProcess, 10000);
-            CloseHandle(process.hThread);
-            CloseHandle(process.hProcess);
-
             Json record;
             record.Str("figure", "firstwindow").Str("contender", c.name).Num("round", round);
-            record.Bool("warmup", round < opt.warmup).Str("status", status);
-            if (status == "painted")
-                record.Num("ms", ms);
+            record.Bool("warmup", round < opt.warmup).Str("status", run.status);
+            if (run.status == "painted")
+            {
+                record.Num("ms", run.ms).Num("idle_ms", run.idleMs);
+                if (run.createdMs >= 0)
+                    record.Num("created_ms", run.createdMs).Num("from_created_ms", run.ms - run.createdMs);
+                if (round >= opt.warmup)
+                    (std::string(c.name) == "ours" ? oursMs : peerMs).push_back(run.ms);
+            }
             out.Line(record);
             // Only the peer must show a window now: ours has no wizard yet,
             // and its row says so instead of a number.
-            if (status != "painted" && std::string(c.name) == "peer")
-                Fail(out, "firstwindow", L"the peer showed no painted window: " + std::wstring(status.begin(),
-                                                                                              status.end()));
+            if (run.status != "painted" && std::string(c.name) == "peer")
+                Fail(out, "firstwindow", L"the peer showed no painted window: " +
+                                             std::wstring(run.status.begin(), run.status.end()));
+        }
+        if (!opt.oursWindowClock.empty())
+        {
+            Reset(t);
+            FirstWindowSteps(opt, out, round);
         }
     }
+    if (!agreed && round == opt.warmup + cap)
+    {
+        const size_t n = std::min(oursMs.size(), peerMs.size());
+        first = MedianRatio(oursMs, peerMs, 0, n / 2);
+        second = MedianRatio(oursMs, peerMs, n / 2, n);
+        agreed = n >= 2 && first > 0 && second > 0 && std::fabs(first - second) <= 0.1;
+    }
+    out.Line(Json().Str("figure", "firstwindow_rounds").Num("rounds", round - opt.warmup).Num("cap", cap)
+                 .Num("first_half", first).Num("second_half", second).Bool("agreed", agreed)
+                 .Bool("capped", !agreed));
     Reset(t);
 }
 
@@ -925,9 +1095,11 @@ bool ParseOptions(int argc, wchar_t** argv, Options& opt)
         {L"--ours-window", &opt.oursWindow}, {L"--peer-window", &opt.peerWindow},
         {L"--steps", &opt.steps},       {L"--uninstaller", &opt.uninstaller},
         {L"--module", &opt.module},     {L"--shot-dir", &opt.shotDir},
-        {L"--windows-version", &opt.windowsVersion}, {L"--instance-mutex", &opt.instanceMutex}};
+        {L"--windows-version", &opt.windowsVersion}, {L"--instance-mutex", &opt.instanceMutex},
+        {L"--ours-window-clock", &opt.oursWindowClock}};
     const std::map<std::wstring, int*> numbers = {
-        {L"--rounds", &opt.rounds}, {L"--warmup", &opt.warmup}, {L"--reps", &opt.reps}};
+        {L"--rounds", &opt.rounds}, {L"--warmup", &opt.warmup}, {L"--reps", &opt.reps},
+        {L"--window-rounds", &opt.windowRounds}};
     for (int i = 1; i < argc; ++i)
     {
         const std::wstring arg = argv[i];

@@ -8,6 +8,7 @@
 #include "config/compose.h"
 #include "config/setup_config.h"
 #include "engine/filesystem/files.h"
+#include "engine/outside/link_file.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ void CreateDesktopShortcut(const wchar_t* target, const wchar_t* linkName)
     WithShellLink(target, nullptr, [&](IPersistFile* file) {
         if (PathExists(linkPath))
             DeleteDesktopShortcut(linkName);
-        file->Save(linkPath, TRUE);
+        SaveLinkFile(file, linkPath);
     });
 }
 
@@ -112,7 +113,7 @@ void CreateProgramsShortcut(const wchar_t* group, const wchar_t* target, const w
             CreateDirectoryW(groupFolder, nullptr);
         else if (PathExists(linkPath))
             DeleteProgramsShortcut(group, linkName, false);
-        file->Save(linkPath, TRUE);
+        SaveLinkFile(file, linkPath);
     });
 }
 

@@ -9,8 +9,9 @@
 // folder or in a tagged folder beside it (~up, ~ol, ~rm...). The real folder
 // goes to "<decoy>~swapped<k>" (the test removes it). Under Wine a Unix
 // symbolic link stands in for the junction a user would make on Windows:
-// Wine 8 makes none for a Windows program (CreateSymbolicLinkW and
-// FSCTL_SET_REPARSE_POINT fail), so the variant runs /bin/ln through drive Z:.
+// Wine 8 makes none for a Windows program (CreateSymbolicLinkW answers TRUE
+// and makes nothing; FSCTL_SET_REPARSE_POINT fails with error 50), so the
+// variant runs /bin/ln through drive Z:.
 //
 // Once the N-th change is near, the event kSwapReachedEvent (made by the
 // test) is set, whether or not a folder was there to swap: the test then

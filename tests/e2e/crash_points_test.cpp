@@ -19,6 +19,7 @@
 
 #include <iostream>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -182,7 +183,7 @@ protected:
 
     void ExpectNothingInstalled()
     {
-        EXPECT_TRUE(WaitRemovalDone(dir, 60000));
+        EXPECT_TRUE(WaitRemovalDone(dir, removalWaitMs));
         EXPECT_FALSE(Exists(dir));
         EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, base + L"Uninstall\\QRT50X", KEY_WOW64_64KEY));
         EXPECT_FALSE(Exists(DesktopLink()));
@@ -321,6 +322,9 @@ protected:
                   << n - 1 << " " << Points() << "." << std::endl;
     }
 
+    // How long the removal script may take: a run that leaves a folder to
+    // the restart makes every later N wait this long.
+    DWORD removalWaitMs = 60000;
     const std::wstring one = L"C:\\work\\one";
     const std::wstring two = L"C:\\work\\two";
 };
@@ -337,6 +341,9 @@ protected:
         CrashPoints::SetUp();
         if (HasFatalFailure())
             return;
+        // A script's removal takes a few seconds emulated: a folder left to
+        // the restart (a failure) is not waited for a minute at every N.
+        removalWaitMs = 20000;
         reached = CreateEventW(nullptr, TRUE, FALSE, kSwapReachedEvent);
         ASSERT_NE(nullptr, reached);
         SetEnvironmentVariableW(L"SETUP_SWAP_INSTALL_DIR", dir.c_str());
@@ -354,9 +361,10 @@ protected:
         if (reached != nullptr)
             CloseHandle(reached);
         CrashPoints::TearDown();
-        if (!touchedAt.empty())
-            std::cout << "The decoy was touched at the race points " << testing::PrintToString(touchedAt) << "."
-                      << std::endl;
+        std::cout << "A folder was swapped for a link at the race points " << testing::PrintToString(swappedAt)
+                  << "; the decoy was touched at " << testing::PrintToString(touchedAt) << "." << std::endl;
+        // No swap at all would test nothing.
+        EXPECT_FALSE(swappedAt.empty()) << "no run met Data\\sub to swap";
     }
 
     void Arm(int n) override
@@ -384,7 +392,9 @@ protected:
         }
         CreateDirectoryW((dir + L"\\Data").c_str(), nullptr);
         CreateDirectoryW((dir + L"\\Data\\sub").c_str(), nullptr);
-        for (const wchar_t* name : {L"a.txt", L"b.txt"})
+        // Named as the decoy's files are: a deletion by path that the link
+        // redirects meets one of them.
+        for (const wchar_t* name : {L"notes.txt", L"read-only.txt"})
             ASSERT_TRUE(WriteBytes(dir + L"\\Data\\sub\\" + name, "the user's own"));
     }
 
@@ -393,6 +403,18 @@ protected:
     // and so does the folder it took the place of.
     void AfterRun() override
     {
+        // Nothing below the swapped folder is left to the restart: the link
+        // would lead that deletion into the decoy.
+        const std::wstring below = L"\\data\\sub";
+        for (std::wstring pending : PendingDeletions())
+        {
+            CharLowerW(&pending[0]);
+            const size_t at = pending.find(below);
+            if (at != std::wstring::npos && (at + below.size() == pending.size() || pending[at + below.size()] == L'\\') &&
+                reported.insert(pending).second)
+                ADD_FAILURE() << "race point " << point << ": left to the restart below the swapped folder: "
+                              << testing::PrintToString(pending);
+        }
         std::vector<std::wstring> roots{dir};
         for (const std::wstring& name : Leftovers())
             roots.push_back(Beside(name));
@@ -401,22 +423,32 @@ protected:
         for (int k = 1; k < 16; ++k)
         {
             const std::wstring aside = std::wstring(kDecoy) + L"~swapped" + std::to_wstring(k);
-            if (Exists(aside))
-                RemoveTree(aside);
+            if (!Exists(aside))
+                break;
+            swappedAt.push_back(point);
+            RemoveTree(aside);
         }
     }
 
     // The decoy as it was made, else a failure that names the point and
     // what changed, and a new decoy for the next point.
+    // What a failed point left beside the install folder goes too (its
+    // failure is reported), so that each N starts as the first did.
     void AfterFinished() override
     {
         const std::vector<std::string> changes = DecoyChanges();
         EXPECT_TRUE(changes.empty()) << "race point " << point << ": the decoy was touched: "
                                      << testing::PrintToString(changes);
-        if (changes.empty())
-            return;
-        touchedAt.push_back(point);
-        MakeDecoy();
+        if (!changes.empty())
+        {
+            touchedAt.push_back(point);
+            MakeDecoy();
+        }
+        for (const std::wstring& name : Leftovers())
+        {
+            RemoveLinksBelow(Beside(name));
+            RemoveTree(Beside(name));
+        }
     }
 
     static void RemoveLinksBelow(const std::wstring& folder)
@@ -512,7 +544,8 @@ protected:
     HANDLE reached = nullptr;
     int point = 0;
     std::map<std::wstring, std::string> decoyAsMade;
-    std::vector<int> touchedAt;
+    std::vector<int> swappedAt, touchedAt;
+    std::set<std::wstring> reported;   // restart deletions already reported
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "config/setup_config.h"
 #include "engine/filesystem/files.h"
 #include "engine/run/setup_log.h"
+#include "engine/outside/link_file.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ void SaveLink(IPersistFile* file, const wchar_t* path)
 {
     if (PathExists(path))
         DeleteFileW(path);   // a replacement, not a removal: not logged as one
-    const HRESULT saved = file->Save(path, TRUE);
+    const HRESULT saved = SaveLinkFile(file, path);
     wchar_t code[16];
     if (SUCCEEDED(saved))
         LogLine({L"Shortcut made: ", path});

@@ -126,6 +126,19 @@ add_wine_test(e2e.crash_points.uninstall_pinned.win64.nt6 ARCH 64 VERSION win7 P
 add_wine_test(e2e.crash_points.uninstall_whole.win64.nt5 ARCH 64 VERSION winxp PACKAGE ON
   ENV ${PKG} "E2E_INSTALL_DIR=C:\\Program Files (x86)\\QRT50X" E2E_WOW64=1 E2E_NT6=0
   COMMAND ${E2E} --gtest_filter=CrashPoints.UninstallFromItsFolder)
+# Every race point: the same runs, a folder of the user's data swapped for a
+# link to a decoy before the N-th change (RacePoints). NT 5.x, where no
+# service is made: the quickest; the uninstall goes entry by entry, as
+# Windows makes it go, through the data folder.
+add_wine_test(e2e.race_points.upgrade.win64.nt5 ARCH 64 VERSION winxp PACKAGE ON
+  ENV ${PKG} "E2E_INSTALL_DIR=C:\\Program Files (x86)\\QRT50X" E2E_WOW64=1 E2E_NT6=0
+  COMMAND ${E2E} --gtest_filter=RacePoints.UpgradeWithData)
+add_wine_test(e2e.race_points.uninstall_pinned.win64.nt5 ARCH 64 VERSION winxp PACKAGE ON
+  ENV ${PKG} "E2E_INSTALL_DIR=C:\\Program Files (x86)\\QRT50X" E2E_WOW64=1 E2E_NT6=0 E2E_PIN_OWN_FOLDERS=1
+  COMMAND ${E2E} --gtest_filter=RacePoints.UninstallFromItsFolder)
+add_wine_test(e2e.race_points.install.win64.nt5 ARCH 64 VERSION winxp PACKAGE ON
+  ENV ${PKG} "E2E_INSTALL_DIR=C:\\Program Files (x86)\\QRT50X" E2E_WOW64=1 E2E_NT6=0
+  COMMAND ${E2E} --gtest_filter=RacePoints.FirstInstallOverEmptyFolders)
 
 # The disk's order in a real first install and a real upgrade, read from the
 # host's trace of the scenario's Wine processes: every file of the new

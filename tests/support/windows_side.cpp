@@ -11,6 +11,8 @@
 
 #include <algorithm>
 
+#include "tests/support/unix_path.h"
+
 std::wstring Env(const wchar_t* name)
 {
     wchar_t value[1024] = L"";
@@ -235,20 +237,6 @@ testing::AssertionResult WaitRemovalDone(const std::wstring& installDir, DWORD t
 }
 
 namespace {
-
-// The Unix path of a Windows path, through Wine's own export.
-bool UnixPath(const std::wstring& path, std::string& out)
-{
-    using UnixName = char*(__cdecl*)(const wchar_t*);
-    auto unixName = reinterpret_cast<UnixName>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-    char* name = unixName != nullptr ? unixName(path.c_str()) : nullptr;
-    if (name == nullptr)
-        return false;
-    out = name;
-    HeapFree(GetProcessHeap(), 0, name);
-    return true;
-}
 
 // Starts a Unix program (Wine starts one named by its path on drive Z:) and
 // waits, at most timeoutMs, until done() holds: no handle tells its end.

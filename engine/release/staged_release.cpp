@@ -312,7 +312,7 @@ bool CarryApplicationData(const wchar_t* from, const wchar_t* to, const SetupCon
     return CarryBelow({source, from}, {target, to}, wcslen(from), fromRelease, toRelease, 0);
 }
 
-bool RemoveReleaseFolder(const wchar_t* folder, bool schedule, bool* scheduled)
+bool RemoveReleaseFolder(const wchar_t* folder, bool schedule, bool* scheduled, AtRestart kind)
 {
     // Only a folder of ours by its name is removed here: a tagged folder
     // beside an install folder, in a Program Files folder.
@@ -341,12 +341,12 @@ bool RemoveReleaseFolder(const wchar_t* folder, bool schedule, bool* scheduled)
             const wchar_t* markName = wcsrchr(kLayoutMark, L'\\') + 1;
             if (uninstallHeld.IsHeld())
                 uninstallHeld.Find(markName, [&](const FolderEntry& entry) {
-                    ok &= RemoveEntryOf(uninstallHeld, uninstall, entry, schedule, any);
+                    ok &= RemoveEntryOf(uninstallHeld, uninstall, entry, schedule, any, kind);
                 });
             auto removeBut = [&](const HeldFolder& from, const wchar_t* path, const wchar_t* kept) {
                 from.ForEach([&](const FolderEntry& entry) {
                     if (entry.name == nullptr || _wcsicmp(entry.name, kept) != 0)
-                        ok &= RemoveEntryOf(from, path, entry, schedule, any);
+                        ok &= RemoveEntryOf(from, path, entry, schedule, any, kind);
                     return true;
                 });
             };
@@ -357,20 +357,22 @@ bool RemoveReleaseFolder(const wchar_t* folder, bool schedule, bool* scheduled)
     }
     // The identity goes now only with the rest: a folder that something
     // still holds keeps telling whose it is, so that the next run can finish
-    // its removal. The restart takes it after the rest.
+    // its removal. The restart takes it after the rest, and only when the
+    // rest goes then too: what may go neither now nor then (a link the
+    // platform cannot remove as itself) keeps the identity for good.
     bool last = false;
     if (any)
     {
         wchar_t identity[MAX_PATH];
-        bool scheduledAll = Compose(identity, {folder, L"\\", kLayoutIdentity}) &&
-                            (!PathExists(identity) || DeleteAtRestart(identity)) && DeleteAtRestart(uninstall) &&
-                            DeleteAtRestart(folder);
+        bool scheduledAll = ok && Compose(identity, {folder, L"\\", kLayoutIdentity}) &&
+                            (!PathExists(identity) || DeleteAtRestart(identity, kind)) &&
+                            DeleteAtRestart(uninstall, kind) && DeleteAtRestart(folder, kind);
         if (scheduled != nullptr)
             *scheduled = true;
         return ok && scheduledAll;
     }
     if (ok)
-        ok = RemoveTree(folder, schedule, &last);
+        ok = RemoveTree(folder, schedule, &last, kind);
     if (scheduled != nullptr)
         *scheduled = last;
     return ok;

@@ -308,13 +308,21 @@ RemovalHandOver HandOverRemoval(const wchar_t* aside, const wchar_t* ownProgram)
                 LogLine({L"The removal script removes what is left of ", aside,
                          L" once setup has ended; should it not finish, the next restart does (a backstop: "
                          L"nothing waits for a restart)."});
-                RemoveTree(aside, true, nullptr, AtRestart::Backstop);
+                // The identity stays until the rest has gone: a script
+                // that never ran leaves a folder that still tells whose it
+                // is, which a later run finishes removing.
+                RemoveReleaseFolder(aside, true, nullptr, AtRestart::Backstop);
                 return RemovalHandOver::Script;
             }
             DeleteFileW(scriptPath);
         }
     }
-    return RemoveTree(aside, true) ? RemovalHandOver::Restart : RemovalHandOver::Failed;
+    // What is left goes at the restart, the identity last; what may go
+    // neither now nor then (a link that cannot be removed as itself) keeps
+    // the identity too, for the run that finishes the removal.
+    if (!RemoveReleaseFolder(aside, true))
+        return RemovalHandOver::Failed;
+    return PathExists(aside) ? RemovalHandOver::Restart : RemovalHandOver::Removed;
 }
 
 bool OwnProgramIn(const wchar_t* installPath, const wchar_t* aside, wchar_t (&out)[MAX_PATH])

@@ -65,21 +65,26 @@ bool SameDigest(const BYTE (&a)[kSha256Bytes], const BYTE (&b)[kSha256Bytes])
     return memcmp(a, b, kSha256Bytes) == 0;
 }
 
-// The running program's record and the hash of its own file.
+// The running program's record and the hash of its own file: plain data,
+// zero until read.
 struct RunningProgram
 {
     PackageRecord record;
     bool selfHashed;
     ULONGLONG selfSize;
     BYTE selfDigest[kSha256Bytes];
-    Owned<FileHandleTraits> selfFile;   // held until the process ends
 };
 
 RunningProgram& ReadRunningProgram()
 {
     // Read once, on the first call; the run calls it from its start-up,
     // before the wizard's worker exists.
-    static RunningProgram program;
+    // Placed in .bss, which the loader fills with zeros: with a data section
+    // for each static (-fdata-sections), the compiler writes even a static
+    // that starts as zeros into the program's data, and this one would add
+    // 140 KB of zeros to setup.exe's file.
+    static RunningProgram program __attribute__((section(".bss")));
+    static Owned<FileHandleTraits> selfFile;   // held until the process ends
     static bool read = false;
     if (read)
         return program;
@@ -100,15 +105,15 @@ RunningProgram& ReadRunningProgram()
     const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
     if (length == 0 || length >= MAX_PATH)
         return program;
-    program.selfFile.Reset(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    selfFile.Reset(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
     DWORD error = ERROR_SUCCESS;
     program.selfHashed =
-        program.selfFile.Held() && HashOpenFile(program.selfFile.Get(), program.selfSize, program.selfDigest, error);
+        selfFile.Held() && HashOpenFile(selfFile.Get(), program.selfSize, program.selfDigest, error);
     if (!program.selfHashed)
     {
         wchar_t code[16];
         LogLine({L"setup.exe's own file cannot be read (error ",
-                 Decimal(program.selfFile.Held() ? error : GetLastError(), code), L")."});
+                 Decimal(selfFile.Held() ? error : GetLastError(), code), L")."});
     }
     return program;
 }

@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <stdio.h>
 #include <wchar.h>
 
 #include <algorithm>
@@ -11,7 +10,7 @@
 #include "engine/release/layout.h"
 #include "engine/run/package_check.h"
 #include "engine/release/tagged_names.h"
-#include "tools/stored_names.h"
+#include "tools/name_text.h"
 
 namespace {
 
@@ -157,41 +156,6 @@ std::wstring FileNameProblem(const wchar_t* name, const wchar_t* folderName)
 }
 
 }  // namespace
-
-std::wstring ExplainNameFault(const wchar_t* name, NameFault fault)
-{
-    switch (fault)
-    {
-    case NameFault::Empty:
-        return L"is empty";
-    case NameFault::TrailingDotOrBlank:
-        return L"ends in a dot or blank, which Windows drops";
-    case NameFault::LeadingDots:
-        return L"begins with two dots, which a command interpreter reads as a step to the parent folder";
-    case NameFault::ControlCharacter:
-    case NameFault::PathCharacter:
-        for (const wchar_t* at = name; *at != L'\0'; ++at)
-        {
-            if (*at < 0x20)
-            {
-                wchar_t code[8];
-                swprintf(code, 8, L"%04X", static_cast<unsigned>(*at));
-                return L"holds a control character (U+" + std::wstring(code) + L" at character " +
-                       std::to_wstring(at - name + 1) + L")";
-            }
-            if (wcschr(L"\\/:*?\"<>|", *at) != nullptr)
-                return L"holds one of \\ / : * ? \" < > | ('" + std::wstring(1, *at) + L"' at character " +
-                       std::to_wstring(at - name + 1) + L"), which Windows reads as part of a path or refuses";
-        }
-        break;
-    case NameFault::DeviceName:
-        return L"is a device name on Windows (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9 and the like, with any "
-               L"extension)";
-    case NameFault::None:
-        break;
-    }
-    return L"is not a plain name";
-}
 
 std::vector<std::wstring> CheckSetupIni(const wchar_t* iniPath, const SetupConfig& config)
 {

@@ -15,7 +15,3 @@
 // identity missing or empty, and each value setup.exe refuses, with the
 // rule it breaks. None when the file is whole.
 std::vector<std::wstring> CheckSetupIni(const wchar_t* iniPath, const SetupConfig& config);
-
-// Why a name is not a plain name, in words, with the character and where
-// it is for a character that is not allowed.
-std::wstring ExplainNameFault(const wchar_t* name, NameFault fault);

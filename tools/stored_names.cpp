@@ -5,7 +5,7 @@
 #include <map>
 
 #include "config/setup_config.h"
-#include "tools/ini_check.h"
+#include "tools/name_text.h"
 
 namespace {
 
@@ -36,20 +36,6 @@ std::wstring Upper(std::wstring name)
 }
 
 }  // namespace
-
-std::wstring Printable(std::wstring name)
-{
-    for (wchar_t& c : name)
-    {
-        if (c < 0x20)
-            c = static_cast<wchar_t>(0x2400 + c);
-        else if (c == 0x7F)
-            c = 0x2421;
-        else if (c >= 0x80 && c <= 0x9F)
-            c = 0xFFFD;   // the C1 controls have no pictures
-    }
-    return name;
-}
 
 std::vector<std::wstring> CheckStoredNames(const std::string& list)
 {

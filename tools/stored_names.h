@@ -9,8 +9,3 @@
 // '/' between folders, each ended by a NUL byte. Returns one line per
 // problem, none when every name is one Windows reads as it stands.
 std::vector<std::wstring> CheckStoredNames(const std::string& list);
-
-// text as a message shows it on one line of a terminal: control characters
-// as their pictures (U+2400...), so that a name from a package never moves
-// the cursor or sends the terminal a command.
-std::wstring Printable(std::wstring text);

@@ -341,9 +341,6 @@ protected:
         CrashPoints::SetUp();
         if (HasFatalFailure())
             return;
-        // A script's removal takes a few seconds emulated: a folder left to
-        // the restart (a failure) is not waited for a minute at every N.
-        removalWaitMs = 20000;
         reached = CreateEventW(nullptr, TRUE, FALSE, kSwapReachedEvent);
         ASSERT_NE(nullptr, reached);
         SetEnvironmentVariableW(L"SETUP_SWAP_INSTALL_DIR", dir.c_str());

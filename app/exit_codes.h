@@ -2,7 +2,7 @@
 // outcome of a run's sequence becomes one.
 #pragma once
 
-#include "engine/run/outcome.h"
+#include "engine/report/outcome.h"
 
 constexpr int kExitComplete = 0;
 constexpr int kExitInstallFailure = 1603;    // ERROR_INSTALL_FAILURE

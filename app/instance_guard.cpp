@@ -4,7 +4,7 @@
 #include <sddl.h>
 
 #include "config/compose.h"
-#include "engine/run/setup_log.h"
+#include "engine/report/setup_log.h"
 #include "res/version.h"
 
 namespace {

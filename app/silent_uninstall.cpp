@@ -1,7 +1,7 @@
 #include "app/silent_uninstall.h"
 
 #include "engine/run/removal_script.h"
-#include "engine/run/setup_log.h"
+#include "engine/report/setup_log.h"
 #include "engine/run/uninstall.h"
 
 bool RunSilentUninstall(const SetupConfig& config, SetupOutcome& outcome)

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "config/setup_config.h"
-#include "engine/run/outcome.h"
+#include "engine/report/outcome.h"
 
 // Runs the uninstall sequence for config (start-up has turned the failure
 // messages off) and hands the moved-aside folder

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/release/layout.h"
-#include "engine/run/package_check.h"
+#include "engine/release/install_check.h"
 #include "engine/release/tagged_names.h"
 #include "tools/name_text.h"
 

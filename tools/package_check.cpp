@@ -21,7 +21,7 @@
 #include "config/setup_config.h"
 #include "engine/filesystem/files.h"
 #include "engine/release/layout.h"
-#include "engine/run/package_check.h"
+#include "engine/release/install_check.h"
 #include "tools/ini_check.h"
 #include "tools/stored_names.h"
 

@@ -2,7 +2,7 @@
 
 #include "engine/run/install.h"
 #include "engine/run/removal_outcome.h"
-#include "engine/run/setup_log.h"
+#include "engine/report/setup_log.h"
 #include "engine/run/uninstall.h"
 
 DWORD WINAPI SetupThreadProc(LPVOID parameter)

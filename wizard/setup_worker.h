@@ -4,7 +4,7 @@
 #include <windows.h>
 
 #include "config/setup_config.h"
-#include "engine/run/outcome.h"
+#include "engine/report/outcome.h"
 
 // Posted by the worker to the dialog: wParam's low byte is the code, lParam
 // the result of the work for the end notices (1 = completed).

@@ -14,7 +14,7 @@
 #include "config/platform_flags.h"
 #include "config/setup_config.h"
 #include "engine/run/install.h"
-#include "engine/run/package_check.h"
+#include "engine/release/install_check.h"
 #include "engine/release/staged_release.h"
 
 int wmain(int argc, wchar_t** argv)

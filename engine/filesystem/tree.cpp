@@ -1,7 +1,7 @@
 #include "engine/filesystem/tree.h"
 
-#include "engine/outside/restart_ops.h"
-#include "engine/run/setup_log.h"
+#include "engine/filesystem/restart_ops.h"
+#include "engine/report/setup_log.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "config/compose.h"
 #include "engine/filesystem/function_ref.h"
 #include "engine/filesystem/held_folder.h"
-#include "engine/outside/restart_ops.h"
+#include "engine/filesystem/restart_ops.h"
 
 constexpr int kMaxTreeDepth = 32;
 
@@ -62,7 +62,7 @@ bool ForEachFileBelow(const wchar_t* root,
 // Links are removed, never followed. False when something is left (with
 // schedule: could be neither deleted nor scheduled); scheduled, when given,
 // tells whether anything waits for the restart.
-// kind says what a scheduled deletion is to the run (engine/outside/restart_ops.h).
+// kind says what a scheduled deletion is to the run (engine/filesystem/restart_ops.h).
 bool RemoveTree(const wchar_t* folder, bool schedule, bool* scheduled = nullptr,
                 AtRestart kind = AtRestart::Deletion);
 

@@ -1,13 +1,28 @@
 #include "engine/outside/description.h"
 
 #include "config/compose.h"
+#include "config/install_folder.h"
 #include "config/platform_flags.h"
 #include "engine/filesystem/path_links.h"
 #include "engine/outside/compatibility.h"
 #include "engine/outside/registration.h"
 #include "engine/outside/service_tool.h"
 #include "engine/outside/shortcuts.h"
-#include "engine/run/setup_log.h"
+#include "engine/report/setup_log.h"
+
+namespace {
+
+// The shortcuts a release of that name made: on the desktop, and in its
+// Start-menu group, whose uninstaller's shortcut goes last (the group is
+// empty by then, and goes with it).
+void RemoveShortcuts(const wchar_t* appName)
+{
+    DeleteDesktopShortcut(appName);
+    DeleteProgramsShortcut(appName, appName, false);
+    DeleteProgramsShortcut(appName, L"Uninstall", true);
+}
+
+}  // namespace
 
 FailureReason DescribeRelease(const SetupConfig& config)
 {
@@ -28,7 +43,7 @@ FailureReason DescribeRelease(const SetupConfig& config)
         CreateDesktopShortcut(appPath, config.AppName);
         CreateProgramsShortcut(config.AppName, appPath, config.AppName, nullptr);
     }
-    if (Compose(uninstaller, {dir, L"\\Uninstall\\setup.exe"}))
+    if (Compose(uninstaller, {dir, L"\\", kLayoutMark}))
         CreateProgramsShortcut(config.AppName, uninstaller, L"Uninstall", L"delpkg");
     if (g_bIsNT6 && haveAppPath)
         WriteCompatibilityMarker(appPath);
@@ -43,9 +58,7 @@ void RemoveOutsideEntries(const SetupConfig& config)
 {
     // The Programs-list entry goes last: a run ended half-way leaves it, and
     // the next uninstall, which it names, finishes the rest.
-    DeleteDesktopShortcut(config.AppName);
-    DeleteProgramsShortcut(config.AppName, config.AppName, false);
-    DeleteProgramsShortcut(config.AppName, L"Uninstall", true);   // last: the group is empty by now
+    RemoveShortcuts(config.AppName);
     RemoveRunValue(config);
     UnregisterInstallation(config);
     RegFlushKey(HKEY_LOCAL_MACHINE);
@@ -57,8 +70,6 @@ void RemoveEntriesNoLongerNamed(const SetupConfig& earlier, const SetupConfig& n
         return;
     LogLine({L"The earlier release's shortcuts and entries under the name ", earlier.AppName, L" go."});
     RemoveRunValue(earlier);
-    DeleteDesktopShortcut(earlier.AppName);
-    DeleteProgramsShortcut(earlier.AppName, earlier.AppName, false);
-    DeleteProgramsShortcut(earlier.AppName, L"Uninstall", true);
+    RemoveShortcuts(earlier.AppName);
     RegFlushKey(HKEY_LOCAL_MACHINE);
 }

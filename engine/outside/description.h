@@ -6,7 +6,7 @@
 #pragma once
 
 #include "config/setup_config.h"
-#include "engine/run/outcome.h"
+#include "engine/report/outcome.h"
 
 // Makes everything outside the install folder describe the release in it
 // (config is that release's). Registry writes are flushed. The reason of

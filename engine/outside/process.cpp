@@ -8,7 +8,7 @@
 #include "engine/filesystem/owned.h"
 #include "engine/filesystem/path_links.h"
 #include "engine/outside/service_tool.h"
-#include "engine/run/setup_log.h"
+#include "engine/report/setup_log.h"
 
 namespace {
 constexpr UINT kCloseAnswerMs = 5000;   // how long a window may take to handle WM_CLOSE

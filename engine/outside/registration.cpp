@@ -1,12 +1,13 @@
 #include "engine/outside/registration.h"
 
 #include "config/compose.h"
+#include "config/install_folder.h"
 #include "config/platform_flags.h"
 #include "engine/filesystem/files.h"
 #include "engine/filesystem/owned.h"
-#include "engine/run/notices.h"
+#include "engine/report/notices.h"
 #include "engine/outside/process.h"
-#include "engine/run/setup_log.h"
+#include "engine/report/setup_log.h"
 
 namespace {
 
@@ -117,7 +118,7 @@ bool WriteUninstallKey(const SetupConfig& config)
     wchar_t uninstaller[MAX_PATH];
     wchar_t command[kKeyChars];
     wchar_t quietCommand[kKeyChars];
-    if (!UninstallKeyPath(config, keyPath) || !Compose(uninstaller, {config.InstallPath, L"\\Uninstall\\setup.exe"}) ||
+    if (!UninstallKeyPath(config, keyPath) || !Compose(uninstaller, {config.InstallPath, L"\\", kLayoutMark}) ||
         !ComposeCommandLine(command, uninstaller, L"delpkg") ||
         !ComposeCommandLine(quietCommand, uninstaller, L"delpkg quiet"))
     {

@@ -4,11 +4,11 @@
 
 #include "config/compose.h"
 #include "engine/filesystem/files.h"
-#include "engine/run/notices.h"
-#include "engine/release/ownership.h"
+#include "engine/report/notices.h"
+#include "engine/filesystem/folder_rights.h"
 #include "engine/filesystem/path_links.h"
 #include "engine/outside/process.h"
-#include "engine/run/setup_log.h"
+#include "engine/report/setup_log.h"
 
 namespace {
 
@@ -38,6 +38,12 @@ constexpr ToolStep kInstall = {L"-i", L"installing and starting the service", L"
 // or which step failed and why (the tool's exit code when it gave one).
 bool RunToolAndWait(const wchar_t* installDir, const ToolStep& step)
 {
+    if (installDir[0] == L'\0')
+    {
+        LogLine({L"Service step FAILED: ", step.doing, L" (", kServiceToolName, L" ", step.toolSwitch,
+                 L"): no install folder is known"});
+        return false;
+    }
     // The tool changes the service, which runs as SYSTEM: it is never run
     // from a folder that others may change, whichever step asks for it
     // (install, uninstall, recovery).
@@ -72,8 +78,6 @@ bool RunToolAndWait(const wchar_t* installDir, const ToolStep& step)
 
 bool StopAndRemoveServiceAndWait(const wchar_t* installDir)
 {
-    if (installDir[0] == L'\0')
-        return false;
     // Both runs are made whatever the first answered: a service that would
     // not stop may still be removed at the next start of the system.
     bool stopped = RunToolAndWait(installDir, kStop);
@@ -86,7 +90,7 @@ bool StopAndRemoveServiceAndWait(const wchar_t* installDir)
 
 bool InstallService(const wchar_t* installDir)
 {
-    if (installDir[0] != L'\0' && RunToolAndWait(installDir, kInstall))
+    if (RunToolAndWait(installDir, kInstall))
         return true;
     ShowFailureMessage(L"Fail to install the service!");
     return false;

@@ -8,7 +8,7 @@
 #include "config/compose.h"
 #include "config/setup_config.h"
 #include "engine/filesystem/files.h"
-#include "engine/run/setup_log.h"
+#include "engine/report/setup_log.h"
 #include "engine/outside/link_file.h"
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <wchar.h>
 
+#include "engine/outside/service_tool.h"
 #include "engine/release/payload_lists.h"
 
 const wchar_t* const kLayoutFolders[3] = {L"Uninstall", L"Translations", L"Images"};
@@ -29,13 +30,15 @@ bool VisitList(const wchar_t (&list)[N][kListSlotChars], const wchar_t* targetFo
 bool ForEachLayoutFile(const wchar_t* appFileName, bool nt6, FunctionRef<bool(const LayoutFile& file)> visit)
 {
     wchar_t appSource[MAX_PATH];
-    if (!Compose(appSource, {L"Application\\", appFileName}))
+    wchar_t serviceToolSource[MAX_PATH];
+    if (!Compose(appSource, {L"Application\\", appFileName}) ||
+        !Compose(serviceToolSource, {L"Application\\", kServiceToolName}))
         return false;
     const LayoutFile single[] = {
         {L"setup.ini", L"setup.ini", false},
         {L"mingwm10.dll", L"Application\\mingwm10.dll", false},
         {appFileName, appSource, false},
-        {L"Zerbex.exe", L"Application\\Zerbex.exe", false},
+        {kServiceToolName, serviceToolSource, false},
     };
     if (!visit(LayoutFile{kLayoutIdentity, L"setup.ini", false}) ||
         !VisitList(TranslationFiles, L"Translations\\", L"Application\\Translations\\", false, visit) ||

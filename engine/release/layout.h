@@ -8,18 +8,13 @@
 #include <windows.h>
 
 #include "config/compose.h"
+#include "config/install_folder.h"
 #include "engine/filesystem/function_ref.h"
 
 // The folders of the layout below the install folder, in the order they are
 // made.
 extern const wchar_t* const kLayoutFolders[3];
 
-// The mark of an installation of ours, relative to the install folder. The
-// copy writes it last, so a folder that holds it holds the whole release.
-inline constexpr wchar_t kLayoutMark[] = L"Uninstall\\setup.exe";
-// The configuration the setup copy reads; copied first, so that a release
-// being built already tells which install folder it is for.
-inline constexpr wchar_t kLayoutIdentity[] = L"Uninstall\\setup.ini";
 // Beside the identity of an "~ol" folder that stands in for "no release
 // was installed": it holds nothing of anybody's. Every other "~ol" folder of
 // ours is an earlier release, whole or cut, with the user's data in it.

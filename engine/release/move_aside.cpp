@@ -6,7 +6,7 @@
 #include "engine/filesystem/path_links.h"
 #include "engine/release/layout.h"
 #include "engine/release/release_folder.h"
-#include "engine/run/setup_log.h"
+#include "engine/report/setup_log.h"
 #include "engine/release/tagged_names.h"
 #include "engine/filesystem/tree.h"
 

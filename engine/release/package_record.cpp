@@ -8,7 +8,7 @@
 #include "engine/filesystem/files.h"
 #include "engine/filesystem/owned.h"
 #include "engine/release/layout.h"
-#include "engine/run/setup_log.h"
+#include "engine/report/setup_log.h"
 #include "res/resource.h"
 
 namespace {

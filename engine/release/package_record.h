@@ -17,7 +17,7 @@
 
 #include "config/setup_config.h"
 #include "engine/filesystem/sha256.h"
-#include "engine/run/outcome.h"
+#include "engine/report/outcome.h"
 
 // The first line of a filled record; the slot a build leaves holds other
 // text, so a build without the release command carries no record.

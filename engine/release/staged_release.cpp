@@ -9,8 +9,8 @@
 #include "engine/release/layout.h"
 #include "engine/release/package_record.h"
 #include "engine/outside/process.h"
-#include "engine/outside/restart_ops.h"
-#include "engine/run/setup_log.h"
+#include "engine/filesystem/restart_ops.h"
+#include "engine/report/setup_log.h"
 #include "engine/release/tagged_names.h"
 #include "engine/filesystem/tree.h"
 

@@ -6,12 +6,12 @@
 // folder's place (engine/run/install.h).
 #pragma once
 
-#include "engine/outside/restart_ops.h"
+#include "engine/filesystem/restart_ops.h"
 
 #include <windows.h>
 
 #include "config/setup_config.h"
-#include "engine/run/package_check.h"
+#include "engine/report/outcome.h"
 
 // Whether the install folder's volume holds the new release beside what is
 // there now (the application's data moves, it is not copied). Fills result
@@ -55,6 +55,6 @@ bool DiscardReleaseFolder(const wchar_t* folder, bool& restartNeeded, const wcha
 // counts as whole; its setup.ini last, so that it still tells whose it is.
 // With schedule, what cannot go now goes at the next restart (scheduled
 // says whether anything does). False when something is left.
-// kind says what a scheduled deletion is to the run (engine/outside/restart_ops.h).
+// kind says what a scheduled deletion is to the run (engine/filesystem/restart_ops.h).
 bool RemoveReleaseFolder(const wchar_t* folder, bool schedule, bool* scheduled = nullptr,
                          AtRestart kind = AtRestart::Deletion);

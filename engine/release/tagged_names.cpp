@@ -7,7 +7,7 @@
 #include "config/compose.h"
 #include "engine/filesystem/files.h"
 #include "config/setup_config.h"
-#include "engine/run/setup_log.h"
+#include "engine/report/setup_log.h"
 
 namespace {
 
@@ -107,4 +107,15 @@ void ExplainTaggedFolders()
              L"digits: ~up is the new release being built, ~ol the earlier release (on a first install an empty "
              L"stand-in for it) kept until the new one is in place, ~rm a folder being removed. A run that ends "
              L"before its end leaves them to the next run, which finishes or undoes its work."});
+}
+
+bool LongFormIsAside(const wchar_t* installPath)
+{
+    wchar_t longPath[MAX_PATH];
+    DWORD length = GetLongPathNameW(installPath, longPath, MAX_PATH);
+    if (length == 0)
+        return false;   // nothing of that name: the name itself is judged
+    const wchar_t* name = wcsrchr(longPath, L'\\');
+    // A long form that does not fit cannot be told from a moved-aside one.
+    return length >= MAX_PATH || (name != nullptr && IsAnyTagged(name + 1));
 }

@@ -29,6 +29,11 @@ bool IsTagged(const wchar_t* name, Tag tag);
 // True when name is a name of any tag.
 bool IsAnyTagged(const wchar_t* name);
 
+// True when installPath exists and its long form's last name is of the kind
+// an uninstall moves its folder aside to: a name such as "~RMC0F~1" can be
+// the short name of a moved-aside folder whose removal is still pending.
+bool LongFormIsAside(const wchar_t* installPath);
+
 // Makes a new empty folder of that tag in parent (a folder path with no
 // final backslash). False, out empty, when none could be made.
 bool CreateTaggedFolder(const wchar_t* parent, Tag tag, wchar_t (&out)[MAX_PATH]);

@@ -16,8 +16,8 @@
 #include "engine/release/release_folder.h"
 #include "engine/release/staged_release.h"
 #include "engine/release/tagged_names.h"
-#include "engine/run/notices.h"
-#include "engine/run/setup_log.h"
+#include "engine/report/notices.h"
+#include "engine/report/setup_log.h"
 #include "res/english_texts.h"
 
 namespace {
@@ -100,7 +100,11 @@ bool FindEarlierRelease(Swap& swap)
     return true;
 }
 
-void RestartEarlierService(const Swap& swap)
+// After a failure before the new release is in place: the earlier
+// release's service, stopped and removed for the swap, is installed and
+// started again (the tool's -i), so that the earlier release runs on as it
+// was.
+void ReinstallEarlierService(const Swap& swap)
 {
     if (swap.serviceStopped)
         InstallService(swap.config.InstallPath);   // logs what became of the service
@@ -110,7 +114,8 @@ void RestartEarlierService(const Swap& swap)
 // folder is asked to close (while its service still runs, which it may
 // need to save its work), then the service stops. Nothing is ended by
 // force: when a program would not close or the service would not stop, the
-// earlier release runs on as it was (its service installed again).
+// earlier release runs on as it was (the install's failure path installs
+// its service again).
 bool StopEarlierRelease(Swap& swap)
 {
     const wchar_t* dir = swap.config.InstallPath;
@@ -124,7 +129,6 @@ bool StopEarlierRelease(Swap& swap)
         {
             LogLine({L"Next: the earlier release stays as it was, and its service is installed again; nothing of "
                      L"the new release is installed."});
-            RestartEarlierService(swap);
             return swap.Refuse(FailureReason::ServiceFailed, L"");
         }
     }
@@ -137,7 +141,6 @@ bool CompleteBuild(Swap& swap, const wchar_t* staging, const wchar_t* sourceDir)
 {
     if (sourceDir == nullptr || CompleteStagedRelease(staging, sourceDir))
         return true;
-    RestartEarlierService(swap);
     return swap.Refuse(FailureReason::CopyFailed, L"");
 }
 
@@ -197,25 +200,19 @@ bool MoveEarlierAside(Swap& swap, const wchar_t* staging, const wchar_t* parent)
 
 // The swap: the earlier release moves aside and the new one takes its
 // place, two renames with nothing between them. On false the earlier
-// release is in the install folder again, its service running.
+// release is in the install folder again (its service still removed).
 bool SwapReleases(Swap& swap, const wchar_t* staging)
 {
     const wchar_t* dir = swap.config.InstallPath;
     wchar_t parent[MAX_PATH];
     if (!ParentOf(dir, parent))
-    {
-        RestartEarlierService(swap);
         return swap.Refuse(FailureReason::UnsafeSetting, L"APPFolderName");
-    }
     LeaveFolder(dir);
     // Programs started from the install folder before this moment ran the
     // earlier release.
     GetSystemTimeAsFileTime(&swap.movedAt);
     if (!MoveEarlierAside(swap, staging, parent))
-    {
-        RestartEarlierService(swap);
         return false;
-    }
     if (!MoveFolder(staging, dir))
     {
         wchar_t code[16];
@@ -224,7 +221,6 @@ bool SwapReleases(Swap& swap, const wchar_t* staging)
             MoveFolder(swap.earlier, dir);
         else
             RemoveReleaseFolder(swap.earlier, false);
-        RestartEarlierService(swap);
         return swap.Refuse(FailureReason::FolderInUse, dir);
     }
     // Logged after the swap: nothing lies between its two renames.
@@ -306,6 +302,7 @@ bool PutReleaseInPlace(const wchar_t* staging, const wchar_t* sourceDir, const S
     if (!FindEarlierRelease(swap) || !StopEarlierRelease(swap) || !CompleteBuild(swap, staging, sourceDir) ||
         !SwapReleases(swap, staging))
     {
+        ReinstallEarlierService(swap);
         RemoveReleaseFolder(staging, true);
         LogFailure(L"The install failed: ", outcome);
         return false;

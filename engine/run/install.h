@@ -9,13 +9,13 @@
 // the earlier release removed. A failure after the swap puts the earlier
 // release back. At every instant the install folder holds one whole release,
 // and the next run finishes or undoes what an ended run left
-// (engine/release/recovery.h).
+// (engine/run/recovery.h).
 #pragma once
 
 #include <windows.h>
 
 #include "config/setup_config.h"
-#include "engine/run/package_check.h"
+#include "engine/release/install_check.h"
 
 // The install sequence. sourceDir is the folder of the running setup.exe with
 // its final backslash. Returns true only when the install folder holds the

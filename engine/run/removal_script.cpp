@@ -7,10 +7,10 @@
 #include "engine/filesystem/files.h"
 #include "engine/filesystem/path_links.h"
 #include "engine/release/layout.h"
-#include "engine/release/ownership.h"
+#include "engine/filesystem/folder_rights.h"
 #include "engine/release/staged_release.h"
 #include "engine/release/tagged_names.h"
-#include "engine/run/setup_log.h"
+#include "engine/report/setup_log.h"
 #include "engine/filesystem/tree.h"
 
 namespace {

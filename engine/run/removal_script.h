@@ -8,7 +8,7 @@
 #include <windows.h>
 
 #include "config/setup_config.h"
-#include "engine/run/outcome.h"
+#include "engine/report/outcome.h"
 
 constexpr size_t kScriptChars = 4096;   // the whole script text
 

@@ -6,7 +6,7 @@
 #include <windows.h>
 
 #include "config/setup_config.h"
-#include "engine/run/outcome.h"
+#include "engine/report/outcome.h"
 
 // Asks every program running from the install folder to close, stops and
 // removes the service (NT 6.x), moves the install folder aside (only a

@@ -1,7 +1,7 @@
 // The install's rules that hold before any change: every path it makes
 // fits, and no name reaches a folder whose removal is pending (the rights
-// on its folders: ownership_test.cpp).
-#include "engine/run/package_check.h"
+// on its folders: folder_rights_test.cpp).
+#include "engine/release/install_check.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // What the next run does with what an ended run left beside the install
 // folder: every combination that a run can leave, and a few it cannot.
-#include "engine/release/recovery.h"
+#include "engine/run/recovery.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 // The setup log as a file: created with its byte-order mark, appended to,
 // refused where its lines would land in something else.
-#include "engine/run/setup_log.h"
+#include "engine/filesystem/log_file.h"
+#include "engine/report/setup_log.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,7 @@
 #include <string>
 
 #include "engine/filesystem/path_links.h"
-#include "engine/run/outcome.h"
+#include "engine/report/outcome.h"
 #include "res/resource.h"
 #include "tests/support/windows_side.h"
 

@@ -4,7 +4,7 @@
 // grants Everyone comes back as the world's bits): the decision is tested
 // on the descriptors Windows gives, made here, and on real folders with
 // what Wine can keep.
-#include "engine/release/ownership.h"
+#include "engine/filesystem/folder_rights.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/release/recovery.h"
+#include "engine/run/recovery.h"
 
 #include <wchar.h>
 
@@ -6,9 +6,9 @@
 #include "engine/filesystem/files.h"
 #include "engine/run/install.h"
 #include "engine/release/layout.h"
-#include "engine/release/ownership.h"
+#include "engine/filesystem/folder_rights.h"
 #include "engine/release/release_folder.h"
-#include "engine/run/setup_log.h"
+#include "engine/report/setup_log.h"
 #include "engine/release/staged_release.h"
 #include "engine/release/tagged_names.h"
 #include "engine/filesystem/tree.h"

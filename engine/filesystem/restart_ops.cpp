@@ -1,12 +1,12 @@
-#include "engine/outside/restart_ops.h"
+#include "engine/filesystem/restart_ops.h"
 
 #include <windows.h>
 
 #include "config/compose.h"
 
 #include "engine/filesystem/files.h"
-#include "engine/release/ownership.h"
-#include "engine/run/setup_log.h"
+#include "engine/filesystem/folder_rights.h"
+#include "engine/report/setup_log.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "engine/run/package_check.h"
+#include "engine/release/install_check.h"
 
 #include <wchar.h>
 
@@ -6,7 +6,7 @@
 #include "config/platform_flags.h"
 #include "engine/filesystem/files.h"
 #include "engine/release/layout.h"
-#include "engine/release/ownership.h"
+#include "engine/filesystem/folder_rights.h"
 #include "engine/release/release_folder.h"
 #include "engine/release/tagged_names.h"
 

@@ -5,7 +5,7 @@
 #include <windows.h>
 
 #include "config/setup_config.h"
-#include "engine/run/outcome.h"
+#include "engine/report/outcome.h"
 
 // Every required source file of the layout (the NT 6.x layout adds the
 // service tool) present below sourceDir (ending with a backslash), and a

@@ -1,8 +1,7 @@
-// Whether a folder is ours to act on: the system's to change (the Program
-// Files folder that setup installs into, and the install folder whose
-// service tool runs as SYSTEM: whoever else may write there could replace
-// what runs with the system's rights), and an installation of this product
-// rather than a folder that merely looks like one.
+// Who may change a folder. Setup acts only in folders that are the system's
+// to change: the Program Files folder that it installs into, and the install
+// folder whose service tool runs as SYSTEM (whoever else may write there
+// could replace what runs with the system's rights).
 #pragma once
 
 #include <windows.h>
@@ -24,8 +23,3 @@ bool OnlySystemMayChange(PSECURITY_DESCRIPTOR descriptor, PSECURITY_DESCRIPTOR w
 // descriptor. A volume that keeps no rights (FAT) has nothing to tell: the
 // folder is taken, as the platform gives no one else a say.
 bool OnlySystemMayChangeFolder(const wchar_t* folder);
-
-// True when installPath exists and its long form's last name is of the kind
-// an uninstall moves its folder aside to: a name such as "~RMC0F~1" can be
-// the short name of a moved-aside folder whose removal is still pending.
-bool LongFormIsAside(const wchar_t* installPath);

@@ -1,4 +1,4 @@
-#include "engine/release/ownership.h"
+#include "engine/filesystem/folder_rights.h"
 
 #include <aclapi.h>
 #include <sddl.h>
@@ -6,7 +6,6 @@
 
 #include "config/compose.h"
 #include "engine/filesystem/owned.h"
-#include "engine/release/tagged_names.h"
 
 namespace {
 
@@ -160,15 +159,4 @@ bool OnlySystemMayChangeFolder(const wchar_t* folder)
     if (length > 0 && length < MAX_PATH)
         windowsFolder.Reset(DescriptorOf(windowsDir, status));
     return OnlySystemMayChange(descriptor.Get(), windowsFolder.Get());
-}
-
-bool LongFormIsAside(const wchar_t* installPath)
-{
-    wchar_t longPath[MAX_PATH];
-    DWORD length = GetLongPathNameW(installPath, longPath, MAX_PATH);
-    if (length == 0)
-        return false;   // nothing of that name: the name itself is judged
-    const wchar_t* name = wcsrchr(longPath, L'\\');
-    // A long form that does not fit cannot be told from a moved-aside one.
-    return length >= MAX_PATH || (name != nullptr && IsAnyTagged(name + 1));
 }

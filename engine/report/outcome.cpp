@@ -1,4 +1,4 @@
-#include "engine/run/outcome.h"
+#include "engine/report/outcome.h"
 
 #include <wchar.h>
 

@@ -1,4 +1,4 @@
-#include "engine/run/notices.h"
+#include "engine/report/notices.h"
 
 #include <windows.h>
 

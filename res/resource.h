@@ -29,7 +29,9 @@
 #define IDC_TITLE               1005
 #define IDC_LAUNCH              1008
 
-// The wizard's texts; every language library carries all of them.
+// The wizard's texts; every language library (lang/setupXXX.rc) carries all
+// of them. The numbers never change: texts are loaded by number, and setup
+// may meet the language library of an earlier release.
 #define IDS_INSTALL             1
 #define IDS_CANCEL              2
 #define IDS_FINISH              3

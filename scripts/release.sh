@@ -159,7 +159,7 @@ if [ -z "$payload" ]; then
   payload=$build/package/Application
   built_from=$build/package
 else
-  built_from=$build/payload
+  built_from=$build/res
   [ -d "$payload" ] || refuse "--payload $payload: no such folder; give the folder that holds your program," \
     "mingwm10.dll, Zerbex.exe, Translations/ and Images/"
   [ -e "$ini" ] || [ -L "$ini" ] || refuse "--ini $ini: no such file; give your product's setup.ini"
@@ -178,9 +178,9 @@ else
   [ -f "$build/setup.exe" ] || refuse "no built setup.exe in $build: run scripts/build.sh (or leave out --no-build)"
   cp -- "$build/setup.exe" "$pkg/"
   for file in "${signed_files[@]:1}"; do
-    [ -f "$build/payload/$file" ] \
-      || refuse "no built language library $build/payload/$file: run scripts/build.sh (or leave out --no-build)"
-    cp -- "$build/payload/$file" "$pkg/"
+    [ -f "$build/res/$file" ] \
+      || refuse "no built language library $build/res/$file: run scripts/build.sh (or leave out --no-build)"
+    cp -- "$build/res/$file" "$pkg/"
   done
 fi
 # From here on the staging copy is what is checked, signed and zipped.

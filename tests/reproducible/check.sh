@@ -21,9 +21,9 @@ fi
 
 files=(setup.exe)
 targets=(setup)
-for library in "$build"/payload/setup???.dll; do
+for library in "$build"/res/setup???.dll; do
   name=$(basename "$library")
-  files+=("payload/$name")
+  files+=("res/$name")
   targets+=("${name%.dll}")
 done
 [ ${#files[@]} -eq 8 ] || { echo "expected setup.exe and 7 language libraries in $build, found ${files[*]}" >&2; exit 1; }

@@ -5,6 +5,7 @@
 // group checks that the process really has those languages before it trusts
 // any outcome.
 #include "app/language_library.h"
+#include "res/resource.h"
 #include "tests/resources/libraries.h"
 
 #include <gtest/gtest.h>
@@ -66,11 +67,11 @@ std::wstring Describe(HINSTANCE library)
 {
     if (library == nullptr)
         return L"(none)";
-    std::vector<LANGID> languages = StringTableLanguages(library, 1);
+    std::vector<LANGID> languages = StringTableLanguages(library, IDS_FIRST);
     wchar_t language[16] = L"?";
     if (!languages.empty())
         wsprintfW(language, L"%04X", languages[0]);
-    return LoadText(library, 1) + L" [" + language + L"]";
+    return LoadText(library, IDS_FIRST) + L" [" + language + L"]";
 }
 
 class LanguageChoice : public ::testing::TestWithParam<ChoiceCase>
@@ -262,7 +263,7 @@ TEST(LanguageLoad, DataFileLoadWhereTheImageResourceFlagIsRefused)
     {
         LoadedModule library(LoadLibraryAsData(english.c_str(), LoaderRefusingImageResource));
         ASSERT_NE(nullptr, library.Get());
-        EXPECT_NE(L"", LoadText(library.Get(), 1));
+        EXPECT_NE(L"", LoadText(library.Get(), IDS_INSTALL));
     }
     EXPECT_EQ((std::vector<DWORD>{both, LOAD_LIBRARY_AS_DATAFILE}), g_loaderFlags);
 

@@ -147,7 +147,7 @@ TEST(TraditionalChineseTexts, AreExactInTheLibraryAndInTheProgram)
         ASSERT_NE(nullptr, module.Get()) << file.c_str();
         for (UINT id = IDS_FIRST; id <= IDS_LAST; ++id)
         {
-            EXPECT_EQ(kTraditionalChinese[id - 1], LoadText(module.Get(), id)) << file.c_str() << " text " << id;
+            EXPECT_EQ(kTraditionalChinese[id - IDS_FIRST], LoadText(module.Get(), id)) << file.c_str() << " text " << id;
             EXPECT_EQ(std::vector<LANGID>{0x0404}, StringTableLanguages(module.Get(), id))
                 << file.c_str() << " text " << id;
         }

@@ -17,6 +17,7 @@
 // above.
 #include <windows.h>
 
+#include <functional>
 #include <iostream>
 #include <map>
 #include <set>
@@ -87,15 +88,42 @@ protected:
         ASSERT_TRUE(ReadBytes(program, bytes) && WriteBytes(program, bytes + mark));
     }
 
-    // Runs the test variant from src's copy, broken into at its n-th change.
-    long RunBrokenInto(const std::wstring& src, const wchar_t* args, int n)
+    // Runs run (a run of the test variant) broken into at its n-th change.
+    long BrokenInto(int n, const std::function<long()>& run)
     {
         BeforeRun();
         Arm(n);
-        long code = Setup(src + L"_crash", std::wstring(args) + L" log=" + kCrashLog);
+        long code = run();
         Disarm();
         AfterRun();
         return code;
+    }
+
+    // Runs the test variant from src's copy, broken into at its n-th change.
+    long RunBrokenInto(const std::wstring& src, const wchar_t* args, int n)
+    {
+        return BrokenInto(n, [&] { return Setup(src + L"_crash", Logged(args)); });
+    }
+
+    // Every N in turn, for every case: point(n, reached) breaks into a run at
+    // its n-th change, checks what it left, finishes the work with ordinary
+    // runs and sets reached when the run met that change. Ends at the first
+    // N whose run went through whole (or whose checks ended early, reached
+    // unset), or when Stop() says so; answers the N before that one.
+    int EnumeratePoints(const std::function<void(int n, bool& reached)>& point)
+    {
+        int n = 1;
+        for (; n <= 1000; ++n)
+        {
+            SCOPED_TRACE(testing::Message() << Point(n));
+            DeleteFileW(kCrashLog);
+            ShowLogOnFailure show(kCrashLog);
+            bool reached = false;
+            point(n, reached);
+            if (!reached || Stop())
+                break;
+        }
+        return n - 1;
     }
 
     // Whether folder holds no file of the release of src.
@@ -207,73 +235,73 @@ protected:
         ASSERT_EQ(0, Setup(one));
         WriteUsersFile();
         std::wstring current = one;
-        int n = 1;
-        for (;; ++n)
-        {
+        const int points = EnumeratePoints([&](int n, bool& reached) {
             const std::wstring& other = sameRelease || current == two ? one : two;
-            SCOPED_TRACE(testing::Message() << Point(n) << ", " << current << " replaced by " << other);
-            DeleteFileW(kCrashLog);
-            ShowLogOnFailure show(kCrashLog);
+            SCOPED_TRACE(testing::Message() << current << " replaced by " << other);
             long code = RunBrokenInto(other, L"s", n);
-            if (!Reached(code))
+            reached = Reached(code);
+            if (!reached)
             {
                 EXPECT_EQ(0, code);
                 ExpectFinished(other, true);
                 AfterFinished();
-                break;
+                return;
             }
             ExpectNothingLost();
             EXPECT_EQ(0, Setup(other, Logged(L"s")));
             ExpectFinished(other, true);
             AfterFinished();
-            if (Stop() || n > 1000)
-                break;
             current = other;
-        }
-        std::cout << (sameRelease ? "A run of the same release again has " : "An upgrade has ") << n - 1 << " "
+        });
+        std::cout << (sameRelease ? "A run of the same release again has " : "An upgrade has ") << points << " "
                   << Points() << "." << std::endl;
     }
 
+    // A first install broken into at each N and finished; in the same N, the
+    // silent uninstall broken into and finished, until both went through.
     void EnumerateFirstInstallAndUninstall(bool withUninstall)
     {
         bool installDone = false, uninstallDone = !withUninstall;
-        int n = 1, installPoints = 0, uninstallPoints = 0;
-        for (; !(installDone && uninstallDone) && n <= 1000 && !Stop(); ++n)
-        {
-            SCOPED_TRACE(testing::Message() << Point(n));
-            DeleteFileW(kCrashLog);
-            ShowLogOnFailure show(kCrashLog);
-            long code = installDone ? -1 : RunBrokenInto(one, L"s", n);
-            if (!installDone && Reached(code))
+        int installPoints = 0, uninstallPoints = 0;
+        EnumeratePoints([&](int n, bool& reached) {
+            if (!installDone)
             {
-                EXPECT_TRUE(HoldsAt(dir, one) || HoldsNothingOf(dir, one)) << "a half installation";
-                installPoints = n;
-            }
-            else if (!installDone)
-            {
-                EXPECT_EQ(0, code) << "the first install";
-                installDone = true;
+                long code = RunBrokenInto(one, L"s", n);
+                if (Reached(code))
+                {
+                    EXPECT_TRUE(HoldsAt(dir, one) || HoldsNothingOf(dir, one)) << "a half installation";
+                    installPoints = n;
+                }
+                else
+                {
+                    EXPECT_EQ(0, code) << "the first install";
+                    installDone = true;
+                }
             }
             EXPECT_EQ(0, Setup(one, Logged(L"s")));
             ExpectFinished(one, false);
 
-            code = uninstallDone ? -1 : RunBrokenInto(one, L"delpkg quiet", n);
-            if (!uninstallDone && Reached(code))
+            if (!uninstallDone)
             {
-                EXPECT_TRUE(!Exists(dir) || HoldsAt(dir, one)) << "a half installation";
-                uninstallPoints = n;
-            }
-            else if (!uninstallDone)
-            {
-                EXPECT_EQ(0, code) << "the uninstall";
-                ASSERT_TRUE(WaitRemovalDone(dir, 60000));
-                uninstallDone = true;
+                long code = RunBrokenInto(one, L"delpkg quiet", n);
+                if (Reached(code))
+                {
+                    EXPECT_TRUE(!Exists(dir) || HoldsAt(dir, one)) << "a half installation";
+                    uninstallPoints = n;
+                }
+                else
+                {
+                    EXPECT_EQ(0, code) << "the uninstall";
+                    ASSERT_TRUE(WaitRemovalDone(dir, 60000));
+                    uninstallDone = true;
+                }
             }
             long finished = Setup(one, Logged(L"delpkg quiet"));
             EXPECT_TRUE(finished == 0 || finished == 1605) << finished;
             ExpectNothingInstalled();
             AfterFinished();
-        }
+            reached = !(installDone && uninstallDone);
+        });
         std::cout << "A first install has " << installPoints << " " << Points() << ", the silent uninstall "
                   << uninstallPoints << "." << std::endl;
     }
@@ -283,26 +311,19 @@ protected:
         const bool pinned = Env(L"E2E_PIN_OWN_FOLDERS") == L"1";
         SetEnvironmentVariableW(L"SETUP_PIN_OWN_FOLDERS", pinned ? L"1" : nullptr);
         const std::wstring uninstaller = L"\"" + dir + L"\\Uninstall\\setup.exe\" ";
-        int n = 1;
-        for (;; ++n)
-        {
-            SCOPED_TRACE(testing::Message() << Point(n) << (pinned ? ", pinned" : ", whole"));
+        const int points = EnumeratePoints([&](int n, bool& reached) {
+            SCOPED_TRACE(pinned ? "pinned" : "whole");
             // Installed with the variant as its Uninstall\setup.exe.
             ASSERT_EQ(0, Setup(one + L"_crash", L"s"));
             WriteUsersFile();
-            DeleteFileW(kCrashLog);
-            ShowLogOnFailure show(kCrashLog);
-            BeforeRun();
-            Arm(n);
-            long code = RunAndWait(uninstaller + Logged(L"delpkg quiet"));
-            Disarm();
-            AfterRun();
-            if (!Reached(code))
+            long code = BrokenInto(n, [&] { return RunAndWait(uninstaller + Logged(L"delpkg quiet")); });
+            reached = Reached(code);
+            if (!reached)
             {
                 EXPECT_TRUE(code == 0 || code == 3010) << code;
                 ExpectNothingInstalled();
                 AfterFinished();
-                break;
+                return;
             }
             // The product: its folder or its entry. A moved-aside folder alone may
             // be on its way out already, its removal script at work.
@@ -315,11 +336,9 @@ protected:
                 << finished << (sameCommand ? " from the install folder" : " from the package");
             ExpectNothingInstalled();
             AfterFinished();
-            if (Stop() || n > 1000)
-                break;
-        }
+        });
         std::cout << "The quiet uninstall from its folder (" << (pinned ? "entry by entry" : "whole") << ") has "
-                  << n - 1 << " " << Points() << "." << std::endl;
+                  << points << " " << Points() << "." << std::endl;
     }
 
     // How long the removal script may take: a run that leaves a folder to

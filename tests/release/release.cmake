@@ -6,9 +6,9 @@ set(SIGNED_RELEASE_DIR ${CMAKE_BINARY_DIR}/release-test/signed)
 add_test(NAME release.command
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/release/release_test.sh
                  ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR} ${SIGNED_RELEASE_DIR})
-set_tests_properties(release.command PROPERTIES FIXTURES_SETUP signed_release)
+# One of the longest tests: the longer scenarios' limit (add_wine_test).
+set_tests_properties(release.command PROPERTIES FIXTURES_SETUP signed_release TIMEOUT 600)
 
-add_wine_test(release.signed.win64.nt6 ARCH 64 VERSION win7 PACKAGE_FROM ${SIGNED_RELEASE_DIR}
-  ENV E2E_PACKAGE=C:\\pkg ${HELPERS} "E2E_INSTALL_DIR=C:\\Program Files (x86)\\QRT50X" E2E_WOW64=1 E2E_NT6=1
-  COMMAND ${E2E} --gtest_filter=SilentInstall.InstallsTheTargetLayout:SilentUninstall.RemovesTheInstallationWithoutAWindow)
+add_e2e_scenario(release.signed CELLS win64.nt6 PACKAGE_FROM ${SIGNED_RELEASE_DIR}
+  FILTER SilentInstall.InstallsTheTargetLayout:SilentUninstall.RemovesTheInstallationWithoutAWindow)
 set_tests_properties(release.signed.win64.nt6 PROPERTIES FIXTURES_REQUIRED signed_release)

@@ -16,9 +16,9 @@ struct SetupConfig
 };
 
 // Reads folder + "setup.ini" (folder ends with a backslash) into record,
-// which is overwritten completely. Missing keys take their defaults. wow64:
-// the program runs under WOW64, whose programs install into the 32-bit
-// programs' folder.
+// which is overwritten completely. Missing keys take their defaults
+// (config/setup_ini_keys.h). wow64: the program runs under WOW64, whose
+// programs install into the 32-bit programs' folder.
 void ReadSetupConfig(const wchar_t* folder, bool wow64, SetupConfig& record);
 
 // True when a and b, both filled by ReadSetupConfig, hold the same values.

@@ -38,6 +38,8 @@ import stat
 import sys
 import zipfile
 
+from setup_ini_defaults import default
+
 KINDS = [(stat.S_ISLNK, "a symbolic link"), (stat.S_ISCHR, "a device file"), (stat.S_ISBLK, "a device file"),
          (stat.S_ISFIFO, "a named pipe"), (stat.S_ISSOCK, "a socket"), (stat.S_ISDIR, "a folder")]
 
@@ -218,9 +220,10 @@ def explain(ini, payload, built):
         print(line)
 
 
-def ini_value(data, section, key, default):
+def ini_value(data, section, key):
     """A value of a setup.ini as setup.exe reads it: names in any letter case,
-    UTF-16 with its byte-order mark or the machine's code page (ASCII here)."""
+    UTF-16 with its byte-order mark or the machine's code page (ASCII here),
+    setup.exe's default for a key the file leaves out."""
     text = data[2:].decode("utf-16-le", "replace") if data.startswith(b"\xff\xfe") else data.decode("latin-1")
     current = None
     for raw in text.splitlines():
@@ -231,7 +234,7 @@ def ini_value(data, section, key, default):
             name, _, value = line.partition("=")
             if name.strip().lower() == key.lower():
                 return value.strip()
-    return default
+    return default(section, key)
 
 
 def earlier_ini(earlier):
@@ -255,11 +258,10 @@ def same_product(earlier, new_ini, shown_ini):
               % (earlier, where))
         sys.exit(1)
     new = read_file(os.fsencode(new_ini))
-    # setup.exe's defaults, for a key the file leaves out.
-    old_folder = ini_value(data, "Customized_Setting", "APPFolderName", "QRT50X")
-    new_folder = ini_value(new, "Customized_Setting", "APPFolderName", "QRT50X")
-    old_version = ini_value(data, "Startup", "Version", "1.00.00")
-    new_version = ini_value(new, "Startup", "Version", "1.00.00")
+    old_folder = ini_value(data, "Customized_Setting", "APPFolderName")
+    new_folder = ini_value(new, "Customized_Setting", "APPFolderName")
+    old_version = ini_value(data, "Startup", "Version")
+    new_version = ini_value(new, "Startup", "Version")
     # Windows names folders and registry keys in any letter case.
     if old_folder.lower() != new_folder.lower():
         print('%s: APPFolderName "%s" is not the earlier release\'s "%s" (%s): it names the install folder and the'

@@ -16,12 +16,11 @@ import sys
 
 import yaml
 
+from setup_ini_defaults import default
+
 MANIFEST_VERSION = "1.10.0"
 LOCALE = "en-US"
 SCHEMA = "https://aka.ms/winget-manifest.%s.1.10.0.schema.json"
-# What setup.exe takes when setup.ini lacks a key.
-DEFAULTS = {("customized_setting", "appfoldername"): "QRT50X", ("startup", "appname"): "Strandvue",
-            ("startup", "companyname"): "Calverin", ("startup", "version"): "1.00.00"}
 
 
 def refuse(text):
@@ -45,7 +44,7 @@ def read_ini(path):
             if len(value) >= 2 and value[0] == value[-1] and value[0] in "\"'":
                 value = value[1:-1]
             values.setdefault((section, key.strip().lower()), value[:259])
-    return lambda section, key: values.get((section, key), DEFAULTS[(section, key)])
+    return lambda section, key: values.get((section, key), default(section, key))
 
 
 IDENTIFIER_PART_LIMIT = 32

@@ -7,30 +7,13 @@
 #include <algorithm>
 #include <string>
 
+#include "config/setup_ini_keys.h"
 #include "engine/release/layout.h"
 #include "engine/release/install_check.h"
 #include "engine/release/tagged_names.h"
 #include "tools/name_text.h"
 
 namespace {
-
-struct KnownKey
-{
-    const wchar_t* section;
-    const wchar_t* key;
-    bool identity;   // the product's own: a release never takes the sample's value
-};
-
-// Every key setup.exe reads, where it reads it.
-const KnownKey kKnownKeys[] = {
-    {L"Startup", L"AppName", true},
-    {L"Startup", L"CompanyName", true},
-    {L"Startup", L"Version", true},
-    {L"Customized_Setting", L"APPFolderName", true},
-    {L"Customized_Setting", L"APPFileName", true},
-    {L"Customized_Setting", L"LaunchAPInSilentMode", false},
-};
-const wchar_t* const kKnownSections[] = {L"Startup", L"Customized_Setting"};
 
 // Edits (insert, delete, replace a character, any letter case) from a to b.
 size_t Distance(const std::wstring& a, const std::wstring& b)
@@ -106,6 +89,12 @@ std::vector<std::wstring> KeysOf(const wchar_t* iniPath, const std::wstring& sec
     return keys;
 }
 
+// A key's value as setup.exe reads it, its default when the file lacks it.
+void ReadValue(const wchar_t* iniPath, const SetupIniKey& key, wchar_t (&value)[MAX_PATH])
+{
+    GetPrivateProfileStringW(key.section, key.name, key.fallback, value, MAX_PATH, iniPath);
+}
+
 bool SameName(const std::wstring& a, const wchar_t* b)
 {
     return _wcsicmp(a.c_str(), b) == 0;
@@ -150,8 +139,8 @@ std::wstring FileNameProblem(const wchar_t* name, const wchar_t* folderName)
         return L"names one of the installation's own items (Uninstall, Translations, Images, setup.ini, "
                L"mingwm10.dll, Zerbex.exe)";
     if (FitsEveryProgramFiles(folderName, L"") && !FitsEveryProgramFiles(folderName, name))
-        return L"is too long for the installation's paths with APPFolderName \"" + Printable(folderName) +
-               L"\" in every Program Files folder";
+        return L"is too long for the installation's paths with " + std::wstring(KeyOf(IniKey::APPFolderName).name) +
+               L" \"" + Printable(folderName) + L"\" in every Program Files folder";
     return L"";
 }
 
@@ -161,13 +150,13 @@ std::vector<std::wstring> CheckSetupIni(const wchar_t* iniPath, const SetupConfi
 {
     std::vector<std::wstring> problems;
     std::vector<const wchar_t*> allKeys;
-    for (const KnownKey& known : kKnownKeys)
-        allKeys.push_back(known.key);
+    for (const SetupIniKey& known : kSetupIniKeys)
+        allKeys.push_back(known.name);
 
     for (const std::wstring& section : SectionNames(iniPath))
     {
         const wchar_t* knownSection = nullptr;
-        for (const wchar_t* candidate : kKnownSections)
+        for (const wchar_t* candidate : kSetupIniSections)
         {
             if (SameName(section, candidate))
                 knownSection = candidate;
@@ -176,57 +165,66 @@ std::vector<std::wstring> CheckSetupIni(const wchar_t* iniPath, const SetupConfi
         {
             problems.push_back(L"setup.ini: the section [" + Printable(section) +
                                L"] is not one setup.exe reads (did you mean [" +
-                               Nearest(section, kKnownSections) + L"]?): setup.exe would ignore its keys");
+                               Nearest(section, kSetupIniSections) + L"]?): setup.exe would ignore its keys");
             continue;
         }
         for (const std::wstring& key : KeysOf(iniPath, section))
         {
-            const KnownKey* match = nullptr;
-            for (const KnownKey& known : kKnownKeys)
+            const SetupIniKey* match = nullptr;
+            for (const SetupIniKey& known : kSetupIniKeys)
             {
-                if (SameName(key, known.key))
+                if (SameName(key, known.name))
                     match = &known;
             }
             if (match == nullptr)
                 problems.push_back(L"setup.ini: the key " + Printable(key) + L" in [" + knownSection +
                                    L"] is not one setup.exe reads (did you mean " + Nearest(key, allKeys) + L"?)");
             else if (!SameName(section, match->section))
-                problems.push_back(L"setup.ini: " + std::wstring(match->key) + L" belongs in [" + match->section +
+                problems.push_back(L"setup.ini: " + std::wstring(match->name) + L" belongs in [" + match->section +
                                    L"], not in [" + knownSection + L"]: setup.exe would not find it");
         }
     }
 
     // The product's identity: without it a release would carry the sample's.
-    for (const KnownKey& known : kKnownKeys)
+    for (const SetupIniKey& known : kSetupIniKeys)
     {
-        if (!known.identity)
+        if (!known.required)
             continue;
         wchar_t value[MAX_PATH];
         const wchar_t kAbsent[] = L"\x01";
-        GetPrivateProfileStringW(known.section, known.key, kAbsent, value, MAX_PATH, iniPath);
+        GetPrivateProfileStringW(known.section, known.name, kAbsent, value, MAX_PATH, iniPath);
         if (wcscmp(value, kAbsent) == 0)
-            problems.push_back(L"setup.ini: [" + std::wstring(known.section) + L"] has no " + known.key +
+            problems.push_back(L"setup.ini: [" + std::wstring(known.section) + L"] has no " + known.name +
                                L": a release names its own product (setup.exe would take the sample's value)");
         else if (value[0] == L'\0')
-            problems.push_back(L"setup.ini: " + std::wstring(known.key) + L" is empty");
+            problems.push_back(L"setup.ini: " + std::wstring(known.name) + L" is empty");
     }
 
-    // The values setup.exe refuses, with the rule each breaks.
+    // The values setup.exe refuses, with the rule each breaks; how long a
+    // file name may be depends on the folder name.
     wchar_t folderName[MAX_PATH] = L"";
-    wchar_t fileName[MAX_PATH] = L"";
-    GetPrivateProfileStringW(L"Customized_Setting", L"APPFolderName", L"QRT50X", folderName, MAX_PATH, iniPath);
-    GetPrivateProfileStringW(L"Customized_Setting", L"APPFileName", L"DORiveZavuv.exe", fileName, MAX_PATH, iniPath);
-    if (folderName[0] != L'\0')
+    ReadValue(iniPath, KeyOf(IniKey::APPFolderName), folderName);
+    for (const SetupIniKey& key : kSetupIniKeys)
     {
-        const std::wstring why = FolderNameProblem(folderName, config);
+        wchar_t value[MAX_PATH] = L"";
+        ReadValue(iniPath, key, value);
+        if (value[0] == L'\0')
+            continue;
+        std::wstring why;
+        switch (key.rule)
+        {
+        case ValueRule::FolderName:
+            why = FolderNameProblem(value, config);
+            break;
+        case ValueRule::FileName:
+            why = FileNameProblem(value, folderName);
+            break;
+        case ValueRule::Flag:
+        case ValueRule::Text:
+            break;   // setup.exe takes any
+        }
         if (!why.empty())
-            problems.push_back(L"setup.ini: APPFolderName \"" + Printable(folderName) + L"\" " + why);
-    }
-    if (fileName[0] != L'\0')
-    {
-        const std::wstring why = FileNameProblem(fileName, folderName);
-        if (!why.empty())
-            problems.push_back(L"setup.ini: APPFileName \"" + Printable(fileName) + L"\" " + why);
+            problems.push_back(L"setup.ini: " + std::wstring(key.name) + L" \"" + Printable(value) + L"\" " + why);
     }
     return problems;
 }

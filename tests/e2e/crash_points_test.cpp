@@ -82,7 +82,7 @@ protected:
         Unrecord(folder);
         for (const wchar_t* image : ImageFiles)
             DeleteFileW((folder + L"\\Application\\" + image).c_str());
-        ASSERT_TRUE(SetSetting(folder, L"Version", version));
+        ASSERT_TRUE(SetSetting(folder, IniKey::Version, version));
         const std::wstring program = folder + L"\\Application\\" + kAppExe;
         std::string bytes;
         ASSERT_TRUE(ReadBytes(program, bytes) && WriteBytes(program, bytes + mark));
@@ -195,10 +195,8 @@ protected:
     {
         EXPECT_TRUE(HoldsAt(dir, src)) << "not the whole release of " << src;
         std::wstring version;
-        wchar_t expected[64] = L"";
-        GetPrivateProfileStringW(L"Startup", L"Version", L"", expected, 64, (src + L"\\setup.ini").c_str());
         ReadRegString(HKEY_LOCAL_MACHINE, base + L"Uninstall\\QRT50X", L"DisplayVersion", version, KEY_WOW64_64KEY);
-        EXPECT_EQ(std::wstring(expected), version);
+        EXPECT_EQ(ReadIniValue(src + L"\\setup.ini", IniKey::Version), version);
         ExpectShortcuts();
         ExpectService();
         if (withUsersFile)

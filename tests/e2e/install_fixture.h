@@ -22,7 +22,9 @@
 #include <utility>
 #include <vector>
 
+#include "config/setup_ini_keys.h"
 #include "engine/release/payload_lists.h"
+#include "tests/support/setup_ini_text.h"
 #include "tests/support/windows_side.h"
 
 inline const wchar_t kAppTitle[] = L"Strandvue";
@@ -178,23 +180,31 @@ protected:
                               FALSE));
     }
 
-    // Sets key (of the section setup.exe reads it from) in packageDir's
-    // setup.ini, as a package author edits it: the rest stays as it is.
-    static bool SetSetting(const std::wstring& packageDir, const std::wstring& key, const std::wstring& value)
+    // Sets key in packageDir's setup.ini, as a package author edits it: the
+    // rest stays as it is.
+    static bool SetSetting(const std::wstring& packageDir, IniKey key, const std::wstring& value)
     {
-        const bool startup = key == L"AppName" || key == L"CompanyName" || key == L"Version";
-        return WritePrivateProfileStringW(startup ? L"Startup" : L"Customized_Setting", key.c_str(), value.c_str(),
-                                          (packageDir + L"\\setup.ini").c_str()) != FALSE;
+        return WriteIniValue(packageDir + L"\\setup.ini", key, value);
     }
 
     // packageDir's setup.ini made anew for folderName, as a package author
     // saves it for any name: UTF-16 with its byte-order mark, the one
-    // encoding every Windows reads as Unicode.
+    // encoding every Windows reads as Unicode. The other keys hold their
+    // defaults, which are the sample package's values.
     static bool WriteUnicodeSetupIni(const std::wstring& packageDir, const std::wstring& folderName)
     {
-        std::wstring text = L"\xfeff[Customized_Setting]\r\nAPPFolderName=" + folderName +
-                            L"\r\nAPPFileName=DORiveZavuv.exe\r\nLaunchAPInSilentMode=0\r\n\r\n"
-                            L"[Startup]\r\nAppName=Strandvue\r\nCompanyName=Calverin\r\nVersion=1.00.00\r\n";
+        std::wstring text = L"\xfeff";
+        for (const wchar_t* section : {kCustomizedSettingSection, kStartupSection})
+        {
+            text += L"[" + std::wstring(section) + L"]\r\n";
+            for (const SetupIniKey& key : kSetupIniKeys)
+            {
+                if (key.section == section)
+                    text += std::wstring(key.name) + L"=" +
+                            (key.id == IniKey::APPFolderName ? folderName : key.fallback) + L"\r\n";
+            }
+            text += L"\r\n";
+        }
         return WriteBytes(packageDir + L"\\setup.ini",
                           std::string(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t)));
     }

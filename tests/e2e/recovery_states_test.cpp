@@ -328,7 +328,7 @@ TEST_F(RecoveryStates, NameOfTheUsersFileThatTheNewReleaseShips)
     ASSERT_TRUE(CopyTree(next, renamed));
     ASSERT_TRUE(MoveFileExW((renamed + L"\\Application\\" + kAppExe).c_str(),
                             (renamed + L"\\Application\\Tolvane.exe").c_str(), 0));
-    ASSERT_TRUE(SetSetting(renamed, L"APPFileName", L"Tolvane.exe"));
+    ASSERT_TRUE(SetSetting(renamed, IniKey::APPFileName, L"Tolvane.exe"));
     for (bool cutBeforeCarry : {false, true})
     {
         SCOPED_TRACE(cutBeforeCarry ? "cut between the swap and the carry" : "an upgrade");

@@ -231,7 +231,7 @@ TEST_F(SafeStart, OneOfSimultaneousSetupsInstalls)
     ASSERT_GE(RunAndWait(L"cmd /c start \"\" \"" + dir + L"\\" + kAppExe + L"\""), 0);
     ASSERT_NE(nullptr, WaitForWindow(kAppTitle, 10000));
     std::wstring copy = CopyOfPackage();
-    ASSERT_TRUE(SetSetting(copy, L"LaunchAPInSilentMode", L"1"));
+    ASSERT_TRUE(SetSetting(copy, IniKey::LaunchAPInSilentMode, L"1"));
     const int count = 6;
     std::vector<HANDLE> setups;
     for (int i = 0; i < count; ++i)
@@ -263,7 +263,7 @@ TEST_F(SafeStart, OneOfSimultaneousSetupsInstalls)
 TEST_F(SafeStart, StartedProgramsWorkInTheInstallFolder)
 {
     std::wstring copy = CopyOfPackage();
-    ASSERT_TRUE(SetSetting(copy, L"LaunchAPInSilentMode", L"1"));
+    ASSERT_TRUE(SetSetting(copy, IniKey::LaunchAPInSilentMode, L"1"));
     // Twice: the second install stops and removes the earlier service (-k, -u)
     // before it installs it again (-i).
     for (int run = 0; run < 2; ++run)

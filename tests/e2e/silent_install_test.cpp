@@ -64,7 +64,7 @@ TEST_F(SilentInstall, InstallsTheTargetLayout)
 TEST_F(SilentInstall, LaunchesTheApplicationWhenAsked)
 {
     std::wstring copy = CopyOfPackage();
-    ASSERT_TRUE(SetSetting(copy, L"LaunchAPInSilentMode", L"1"));
+    ASSERT_TRUE(SetSetting(copy, IniKey::LaunchAPInSilentMode, L"1"));
     EXPECT_EQ(0, Setup(copy));
     EXPECT_NE(nullptr, WaitForWindow(kAppTitle, 10000)) << "the installed application did not start";
     EXPECT_EQ(1, CountProcesses(kAppExe));
@@ -179,7 +179,7 @@ TEST_F(SilentInstall, RefusesABrokenPackageAndChangesNothing)
     // Paths, devices, nothing, and the names of the installation's own items.
     for (const wchar_t* value : {L"bin\\TideMon.exe", L"..\\DORiveZavuv.exe", L"C:DORiveZavuv.exe", L"CON",
                                  L"nul.exe", L" ", L"Uninstall", L"SETUP.INI", L"Zerbex.exe"})
-        cases.push_back({std::wstring(L"APPFileName=") + value, L"", value});
+        cases.push_back({std::wstring(KeyOf(IniKey::APPFileName).name) + L"=" + value, L"", value});
 
     const Machine before = MachineNow();
     for (const Case& c : cases)
@@ -193,7 +193,7 @@ TEST_F(SilentInstall, RefusesABrokenPackageAndChangesNothing)
         }
         if (!c.fileName.empty())
         {
-            ASSERT_TRUE(SetSetting(copy, L"APPFileName", c.fileName));
+            ASSERT_TRUE(SetSetting(copy, IniKey::APPFileName, c.fileName));
             // The program is there under that name wherever a file can be, so
             // that only the setting's rule can refuse it.
             CopyFileW((copy + L"\\Application\\" + kAppExe).c_str(),
@@ -459,7 +459,7 @@ TEST_F(SilentInstall, LongestFolderNameInstalls)
     const std::wstring parent = dir.substr(0, dir.rfind(L'\\'));
     std::wstring copy = CopyOfPackage();
     std::wstring name(203, L'L');
-    ASSERT_TRUE(SetSetting(copy, L"APPFolderName", name));
+    ASSERT_TRUE(SetSetting(copy, IniKey::APPFolderName, name));
     EXPECT_EQ(0, Setup(copy));
     std::wstring longDir = parent + L"\\" + name;
     for (const auto& file : TargetLayout(copy))
@@ -493,7 +493,8 @@ TEST_F(SilentInstall, RefusedFolderNamesMakeNothing)
         SCOPED_TRACE(testing::PrintToString(c.name));
         Clean();
         std::wstring copy = CopyOfPackage();
-        ASSERT_TRUE(c.unicodeIni ? WriteUnicodeSetupIni(copy, c.name) : SetSetting(copy, L"APPFolderName", c.name));
+        ASSERT_TRUE(c.unicodeIni ? WriteUnicodeSetupIni(copy, c.name)
+                                 : SetSetting(copy, IniKey::APPFolderName, c.name));
         const Machine before = MachineNow();
         EXPECT_EQ(1603, Setup(copy));
         ExpectNothingMade(before);
@@ -505,7 +506,7 @@ TEST_F(SilentInstall, RefusedFolderNamesMakeNothing)
 TEST_F(SilentInstall, RefusedInstallStartsNothing)
 {
     std::wstring copy = CopyOfPackage();
-    ASSERT_TRUE(SetSetting(copy, L"LaunchAPInSilentMode", L"1"));
+    ASSERT_TRUE(SetSetting(copy, IniKey::LaunchAPInSilentMode, L"1"));
     ASSERT_TRUE(CreateDirectoryW(dir.c_str(), nullptr));
     ASSERT_TRUE(CopyFileW((copy + L"\\Application\\" + kAppExe).c_str(), (dir + L"\\" + kAppExe).c_str(), FALSE));
     EXPECT_EQ(1603, Setup(copy));

@@ -185,7 +185,7 @@ TEST_F(SilentUninstall, UnsafeConfigurationRemovesNothing)
     const auto parentBefore = ListFolder(dir.substr(0, dir.rfind(L'\\')));
     for (const wchar_t* name : {L"", L"..", L".", L"C:", L"QRT50X\\..\\.."})
     {
-        ASSERT_TRUE(SetSetting(L"C:\\work\\unsafe", L"APPFolderName", name));
+        ASSERT_TRUE(SetSetting(L"C:\\work\\unsafe", IniKey::APPFolderName, name));
         ExpectWindowless(L"\"C:\\work\\unsafe\\setup.exe\" delpkg quiet", 1603);
         EXPECT_EQ(std::vector<std::wstring>{}, RemovalLeftovers(dir)) << name;
     }
@@ -377,7 +377,7 @@ TEST_F(SilentUninstall, OnlyAnInstallationOfOursIsRemoved)
     wchar_t system[MAX_PATH] = L"";
     ASSERT_GT(GetSystemDirectoryW(system, MAX_PATH), 0u);
     const std::wstring ours = package + L"\\setup.exe";
-    const std::string namesThisFolder = "[Customized_Setting]\r\nAPPFolderName=QRT50X\r\n";
+    const std::string namesThisFolder = SetupIniText({{IniKey::APPFolderName, "QRT50X"}});
     const struct
     {
         const char* what;
@@ -387,7 +387,7 @@ TEST_F(SilentUninstall, OnlyAnInstallationOfOursIsRemoved)
         {"no version resource", L"", namesThisFolder},
         {"another vendor's program", std::wstring(system) + L"\\notepad.exe", namesThisFolder},
         {"a language library of ours", package + L"\\setupENU.dll", namesThisFolder},
-        {"a setup.ini made for another folder", ours, "[Customized_Setting]\r\nAPPFolderName=Elsewhere\r\n"},
+        {"a setup.ini made for another folder", ours, SetupIniText({{IniKey::APPFolderName, "Elsewhere"}})},
         {"no setup.ini", ours, ""},
     };
     for (const auto& c : cases)

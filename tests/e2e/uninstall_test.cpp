@@ -78,7 +78,7 @@ TEST_F(Uninstall, UnsafeConfigurationRemovesNothing)
     const auto parentBefore = ListFolder(dir.substr(0, dir.rfind(L'\\')));
     for (const wchar_t* name : {L"", L"..", L"."})
     {
-        ASSERT_TRUE(SetSetting(L"C:\\work\\unsafe", L"APPFolderName", name));
+        ASSERT_TRUE(SetSetting(L"C:\\work\\unsafe", IniKey::APPFolderName, name));
         EXPECT_EQ(1, RunAndWait(L"\"C:\\work\\unsafe\\setup.exe\" delpkg")) << name;
         EXPECT_EQ(std::vector<std::wstring>{}, RemovalLeftovers(dir)) << name;
     }

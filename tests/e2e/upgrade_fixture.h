@@ -30,7 +30,7 @@ protected:
     void MakeNextRelease(const std::wstring& folder)
     {
         Unrecord(folder);
-        ASSERT_TRUE(WritePrivateProfileStringW(L"Startup", L"Version", L"2.00.00", (folder + L"\\setup.ini").c_str()));
+        ASSERT_TRUE(SetSetting(folder, IniKey::Version, L"2.00.00"));
         for (const std::wstring& file : {folder + L"\\Application\\" + kAppExe,
                                          folder + L"\\Application\\Translations\\" + TranslationFiles[1]})
         {
@@ -59,9 +59,8 @@ protected:
         }
         std::wstring version, expected;
         ReadRegString(HKEY_LOCAL_MACHINE, base + L"Uninstall\\QRT50X", L"DisplayVersion", version, KEY_WOW64_64KEY);
-        wchar_t text[64] = L"";
-        GetPrivateProfileStringW(L"Startup", L"Version", L"", text, 64, (src + L"\\setup.ini").c_str());
-        EXPECT_EQ(std::wstring(text), version) << "the entry names the release in the folder";
+        EXPECT_EQ(ReadIniValue(src + L"\\setup.ini", IniKey::Version), version)
+            << "the entry names the release in the folder";
     }
 
     // Whether the install folder holds the whole release of src.

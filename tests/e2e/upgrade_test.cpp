@@ -489,7 +489,7 @@ TEST_F(PowerCut, AfterTheCut)
 TEST_F(Upgrade, RenamedProductLeavesNothingOfTheEarlierName)
 {
     ASSERT_EQ(0, Setup(package));
-    ASSERT_TRUE(SetSetting(next, L"AppName", L"Tidewell"));
+    ASSERT_TRUE(SetSetting(next, IniKey::AppName, L"Tidewell"));
     const std::wstring newLink = SpecialFolderPath(CSIDL_DESKTOPDIRECTORY) + L"\\Tidewell.lnk";
     const std::wstring newGroup = SpecialFolderPath(CSIDL_COMMON_PROGRAMS) + L"\\Tidewell";
     std::wstring run;

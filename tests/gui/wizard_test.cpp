@@ -359,7 +359,7 @@ TEST_F(Wizard, PackageChangedAfterTheStartInstallsNothing)
     const std::wstring log = L"C:\\changed-package.log";
     DeleteFileW(log.c_str());
     StartWizard(L"\"" + copy + L"\\setup.exe\" \"log=" + log + L"\"", kInstallTitle);
-    ASSERT_TRUE(SetSetting(copy, L"APPFolderName", L"Renamed Tools"));
+    ASSERT_TRUE(SetSetting(copy, IniKey::APPFolderName, L"Renamed Tools"));
     Click(IDC_INSTALL);
     ASSERT_TRUE(WaitForHeadline(IDS_INSTALL_FAILED));
     ExpectScreen(kInstallFailed, Text(IDS_FAIL_COPY));
@@ -418,7 +418,7 @@ TEST_F(Wizard, LongReasonIsShownWhole)
     const std::wstring folder = parent + L"\\" + name;
     ASSERT_EQ(200u, folder.size());
     std::wstring copy = CopyOfPackage();
-    ASSERT_TRUE(SetSetting(copy, L"APPFolderName", name));
+    ASSERT_TRUE(SetSetting(copy, IniKey::APPFolderName, name));
     // Another program's folder in its place: the install refuses it by name.
     ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
     ASSERT_TRUE(WriteBytes(folder + L"\\notes.txt", "theirs"));
@@ -612,7 +612,7 @@ TEST_F(Wizard, UninstallOfAFolderNamedLikeAProgram)
     const std::wstring name = L"Foo.exe Tools";
     const std::wstring folder = dir.substr(0, dir.rfind(L'\\')) + L"\\" + name;
     std::wstring copy = CopyOfPackage();
-    ASSERT_TRUE(SetSetting(copy, L"APPFolderName", name));
+    ASSERT_TRUE(SetSetting(copy, IniKey::APPFolderName, name));
     ASSERT_EQ(0, Setup(copy));
     std::wstring command;
     ASSERT_TRUE(ReadRegString(HKEY_LOCAL_MACHINE, base + L"Uninstall\\" + name, L"UninstallString", command,

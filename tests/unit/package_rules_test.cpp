@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <string>
 
+#include "config/setup_ini_keys.h"
 #include "engine/release/payload_lists.h"
 
 namespace {
@@ -78,8 +79,8 @@ TEST(PackageSettings, AsideFolderNamesAreRefused)
         wcscat(config.InstallPath, c.name);
         SetupOutcome outcome = {};
         CheckPackage(L"C:\\no such package\\", config, true, outcome);
-        const bool refused =
-            outcome.reason == FailureReason::UnsafeSetting && wcscmp(outcome.detail, L"APPFolderName") == 0;
+        const bool refused = outcome.reason == FailureReason::UnsafeSetting &&
+                             wcscmp(outcome.detail, KeyOf(IniKey::APPFolderName).name) == 0;
         EXPECT_EQ(c.refused, refused) << testing::PrintToString(std::wstring(c.name)) << ": "
                                       << testing::PrintToString(std::wstring(outcome.detail));
     }
@@ -105,8 +106,8 @@ TEST(PackageSettings, ShortNamesOfAsideFoldersAreRefused)
         wcscpy(config.InstallPath, (std::wstring(programFiles) + L"\\" + shortName).c_str());
         SetupOutcome outcome = {};
         CheckPackage(L"C:\\no such package\\", config, true, outcome);
-        const bool refused =
-            outcome.reason == FailureReason::UnsafeSetting && wcscmp(outcome.detail, L"APPFolderName") == 0;
+        const bool refused = outcome.reason == FailureReason::UnsafeSetting &&
+                             wcscmp(outcome.detail, KeyOf(IniKey::APPFolderName).name) == 0;
         EXPECT_EQ(wcsncmp(name, L"~rm", 3) == 0, refused) << testing::PrintToString(std::wstring(shortName));
         RemoveDirectoryW(folder.c_str());
     }

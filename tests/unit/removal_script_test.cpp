@@ -13,6 +13,7 @@
 #include "engine/release/move_aside.h"
 #include "engine/release/tagged_names.h"
 #include "engine/filesystem/tree.h"
+#include "tests/support/setup_ini_text.h"
 #include "tests/support/windows_side.h"
 
 namespace {
@@ -207,12 +208,12 @@ std::wstring MakeInstallation(const wchar_t* name)
     CreateDirectoryW(dir.c_str(), nullptr);
     for (const wchar_t* sub : {L"\\Uninstall", L"\\Images", L"\\Translations"})
         CreateDirectoryW((dir + sub).c_str(), nullptr);
-    WriteBytes(dir + L"\\setup.ini", "[Startup]\r\n");
+    WriteBytes(dir + L"\\setup.ini", SetupIniSection(IniKey::AppName));
     WriteBytes(dir + L"\\Translations\\readonly.qm", "x");
     SetFileAttributesW((dir + L"\\Translations\\readonly.qm").c_str(), FILE_ATTRIBUTE_READONLY);
     WriteBytes(dir + L"\\Cfg.KQ", "made by the application after the install");
     CopyFileW(HelperPath(L"hung_window.exe").c_str(), (dir + L"\\Uninstall\\setup.exe").c_str(), FALSE);
-    WritePrivateProfileStringW(L"Customized_Setting", L"APPFolderName", name, (dir + L"\\Uninstall\\setup.ini").c_str());
+    WriteIniValue(dir + L"\\Uninstall\\setup.ini", IniKey::APPFolderName, name);
     return dir;
 }
 

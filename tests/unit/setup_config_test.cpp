@@ -5,6 +5,8 @@
 #include <string>
 
 #include "app/platform_probes.h"
+#include "config/setup_ini_keys.h"
+#include "tests/support/setup_ini_text.h"
 #include "tests/support/windows_side.h"
 
 namespace {
@@ -50,6 +52,7 @@ TEST(PlatformProbes, Wow64MatchesThePrefix)
 // install folder).
 TEST_F(SetupConfigTest, ReadsEachKeyOrItsDefault)
 {
+    auto fallback = [](IniKey key) { return KeyOf(key).fallback; };
     const struct
     {
         const char* what;
@@ -57,13 +60,17 @@ TEST_F(SetupConfigTest, ReadsEachKeyOrItsDefault)
         const wchar_t *folderName, *installFolder, *fileName, *appName, *company, *version;
         LONG launch;
     } cases[] = {
-        {"no setup.ini", "", L"QRT50X", L"QRT50X", L"DORiveZavuv.exe", L"Strandvue", L"Calverin", L"1.00.00", 0},
+        {"no setup.ini", "", fallback(IniKey::APPFolderName), fallback(IniKey::APPFolderName),
+         fallback(IniKey::APPFileName), fallback(IniKey::AppName), fallback(IniKey::CompanyName),
+         fallback(IniKey::Version), FlagFallback(KeyOf(IniKey::LaunchAPInSilentMode))},
         {"every key",
-         "[Customized_Setting]\r\nAPPFolderName=Array Tools\r\nAPPFileName=tool.exe\r\nLaunchAPInSilentMode=1\r\n"
-         "[Startup]\r\nAppName=Array Manager\r\nCompanyName=Maker\r\nVersion=2.1\r\n",
+         SetupIniText({{IniKey::APPFolderName, "Array Tools"}, {IniKey::APPFileName, "tool.exe"},
+                       {IniKey::LaunchAPInSilentMode, "1"}, {IniKey::AppName, "Array Manager"},
+                       {IniKey::CompanyName, "Maker"}, {IniKey::Version, "2.1"}}),
          L"Array Tools", L"Array Tools", L"tool.exe", L"Array Manager", L"Maker", L"2.1", 1},
-        {"empty values", "[Customized_Setting]\r\nAPPFolderName=\r\n[Startup]\r\nAppName=\r\n", L"", nullptr,
-         L"DORiveZavuv.exe", L"", L"Calverin", L"1.00.00", 0},
+        {"empty values", SetupIniText({{IniKey::APPFolderName, ""}, {IniKey::AppName, ""}}), L"", nullptr,
+         fallback(IniKey::APPFileName), L"", fallback(IniKey::CompanyName), fallback(IniKey::Version),
+         FlagFallback(KeyOf(IniKey::LaunchAPInSilentMode))},
     };
     for (const auto& c : cases)
     {
@@ -83,13 +90,12 @@ TEST_F(SetupConfigTest, ReadsEachKeyOrItsDefault)
 TEST_F(SetupConfigTest, LaunchFlagIsZeroOrOne)
 {
     const struct { const char* value; LONG expected; } cases[] = {
-        {"5", 1}, {"1", 1}, {"0", 0}, {"abc", 0}, {nullptr, 0},
+        {"5", 1}, {"1", 1}, {"0", 0}, {"abc", 0}, {nullptr, FlagFallback(KeyOf(IniKey::LaunchAPInSilentMode))},
     };
     for (const auto& c : cases)
     {
-        std::string ini = "[Customized_Setting]\r\n";
-        if (c.value != nullptr)
-            ini += std::string("LaunchAPInSilentMode=") + c.value + "\r\n";
+        const std::string ini = c.value != nullptr ? SetupIniText({{IniKey::LaunchAPInSilentMode, c.value}})
+                                                   : SetupIniSection(IniKey::LaunchAPInSilentMode);
         EXPECT_EQ(c.expected, Read(ini).LaunchAPInSilentMode) << (c.value ? c.value : "(missing)");
     }
 }
@@ -97,10 +103,10 @@ TEST_F(SetupConfigTest, LaunchFlagIsZeroOrOne)
 TEST_F(SetupConfigTest, LongValueIsCutTo259)
 {
     std::string longName(300, 'N');
-    SetupConfig config = Read("[Startup]\r\nAppName=" + longName + "\r\n");
+    SetupConfig config = Read(SetupIniText({{IniKey::AppName, longName}}));
     EXPECT_EQ(std::wstring(259, L'N'), config.AppName);
     // A folder name that long makes no install path that fits: refused, not cut.
-    config = Read("[Customized_Setting]\r\nAPPFolderName=" + longName + "\r\n");
+    config = Read(SetupIniText({{IniKey::APPFolderName, longName}}));
     EXPECT_EQ(259u, wcslen(config.APPFolderName));
     EXPECT_STREQ(L"", config.InstallPath);
 }
@@ -113,18 +119,18 @@ TEST_F(SetupConfigTest, UnsafeNamesLeaveNoInstallPath)
                             "CON", "con", "nul.txt", "Prn .log", "AUX.tar.gz", "COM1", "lpt9.x"};
     for (const char* name : unsafe)
     {
-        SetupConfig config = Read(std::string("[Customized_Setting]\r\nAPPFolderName=") + name + "\r\n");
+        SetupConfig config = Read(SetupIniText({{IniKey::APPFolderName, name}}));
         EXPECT_STREQ(L"", config.InstallPath) << name;
     }
     // Names that only look like devices are folders like any other.
     for (const char* name : {"CONSOLE", "NULL", "COM10", "LPT0", "xCON", "con-tools", "%1", "a&b", "!X!", ".x", "a..b"})
     {
-        SetupConfig config = Read(std::string("[Customized_Setting]\r\nAPPFolderName=") + name + "\r\n");
+        SetupConfig config = Read(SetupIniText({{IniKey::APPFolderName, name}}));
         EXPECT_NE(L"", std::wstring(config.InstallPath)) << name;
     }
-    SetupConfig config = Read("[Customized_Setting]\r\nAPPFileName=..\\..\\windows\\notepad.exe\r\n");
+    SetupConfig config = Read(SetupIniText({{IniKey::APPFileName, "..\\..\\windows\\notepad.exe"}}));
     EXPECT_STREQ(L"", config.APPFileName);
-    EXPECT_EQ(ExpectedInstallPath(L"QRT50X"), config.InstallPath);
+    EXPECT_EQ(ExpectedInstallPath(KeyOf(IniKey::APPFolderName).fallback), config.InstallPath);
 }
 
 TEST(PlainNameRule, TellsWhyANameIsNotPlain)

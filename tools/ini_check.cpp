@@ -8,8 +8,9 @@
 #include <string>
 
 #include "config/setup_ini_keys.h"
-#include "engine/release/layout.h"
+#include "engine/outside/service_tool.h"
 #include "engine/release/install_check.h"
+#include "engine/release/layout.h"
 #include "engine/release/tagged_names.h"
 #include "tools/name_text.h"
 
@@ -137,7 +138,7 @@ std::wstring FileNameProblem(const wchar_t* name, const wchar_t* folderName)
         return ExplainNameFault(name, fault);
     if (NamesLayoutItem(name))
         return L"names one of the installation's own items (Uninstall, Translations, Images, setup.ini, "
-               L"mingwm10.dll, Zerbex.exe)";
+               L"mingwm10.dll, " + std::wstring(kServiceToolName) + L")";
     if (FitsEveryProgramFiles(folderName, L"") && !FitsEveryProgramFiles(folderName, name))
         return L"is too long for the installation's paths with " + std::wstring(KeyOf(IniKey::APPFolderName).name) +
                L" \"" + Printable(folderName) + L"\" in every Program Files folder";

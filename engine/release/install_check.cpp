@@ -4,6 +4,7 @@
 
 #include "config/compose.h"
 #include "config/platform_flags.h"
+#include "config/setup_ini_keys.h"
 #include "engine/filesystem/files.h"
 #include "engine/release/layout.h"
 #include "engine/filesystem/folder_rights.h"
@@ -77,22 +78,22 @@ bool CheckPackage(const wchar_t* sourceDir, const SetupConfig& config, bool nt6L
     // The same rules that decide the install folder and the program file:
     // a value they refuse leaves its field empty.
     if (config.InstallPath[0] == L'\0')
-        return Refuse(result, FailureReason::UnsafeSetting, {L"APPFolderName"});
+        return Refuse(result, FailureReason::UnsafeSetting, {KeyOf(IniKey::APPFolderName).name});
     // A name of the kind setup gives what outlives a step (a folder moved
     // aside, a release being built), or a short name of one: a removal still
     // pending (its script, or a deletion at the next restart) would reach an
     // installation made under it, and the next run would take it for its own
     // leftover.
     if (IsAnyTagged(config.APPFolderName) || LongFormIsAside(config.InstallPath))
-        return Refuse(result, FailureReason::UnsafeSetting, {L"APPFolderName"});
+        return Refuse(result, FailureReason::UnsafeSetting, {KeyOf(IniKey::APPFolderName).name});
     if (config.APPFileName[0] == L'\0' || NamesLayoutItem(config.APPFileName))
-        return Refuse(result, FailureReason::UnsafeSetting, {L"APPFileName"});
+        return Refuse(result, FailureReason::UnsafeSetting, {KeyOf(IniKey::APPFileName).name});
     // A folder name too long for the installation's own paths on some
     // Windows: the copy would stop half-way there.
     if (!FitsEveryProgramFiles(config.APPFolderName, L""))
-        return Refuse(result, FailureReason::UnsafeSetting, {L"APPFolderName"});
+        return Refuse(result, FailureReason::UnsafeSetting, {KeyOf(IniKey::APPFolderName).name});
     if (!FitsEveryProgramFiles(config.APPFolderName, config.APPFileName))
-        return Refuse(result, FailureReason::UnsafeSetting, {L"APPFileName"});
+        return Refuse(result, FailureReason::UnsafeSetting, {KeyOf(IniKey::APPFileName).name});
 
     bool present = true;
     ForEachLayoutFile(config.APPFileName, nt6Layout, [&](const LayoutFile& file) {
@@ -108,7 +109,7 @@ bool CheckInstall(const wchar_t* sourceDir, const SetupConfig& config, SetupOutc
         return false;
     // This machine's Program Files folder may lie deeper than drive C:'s.
     if (!InstalledPathsFit(config.InstallPath, config.APPFileName))
-        return Refuse(result, FailureReason::UnsafeSetting, {L"APPFolderName"});
+        return Refuse(result, FailureReason::UnsafeSetting, {KeyOf(IniKey::APPFolderName).name});
     // The folder that holds the install folder is the system's own: setup
     // never makes it, and never installs into one a user made.
     wchar_t programFiles[MAX_PATH];

@@ -4,6 +4,7 @@
 
 #include "config/compose.h"
 #include "config/platform_flags.h"
+#include "config/setup_ini_keys.h"
 #include "engine/filesystem/files.h"
 #include "engine/filesystem/tree.h"
 #include "engine/outside/description.h"
@@ -206,7 +207,7 @@ bool SwapReleases(Swap& swap, const wchar_t* staging)
     const wchar_t* dir = swap.config.InstallPath;
     wchar_t parent[MAX_PATH];
     if (!ParentOf(dir, parent))
-        return swap.Refuse(FailureReason::UnsafeSetting, L"APPFolderName");
+        return swap.Refuse(FailureReason::UnsafeSetting, KeyOf(IniKey::APPFolderName).name);
     LeaveFolder(dir);
     // Programs started from the install folder before this moment ran the
     // earlier release.

@@ -2,6 +2,7 @@
 
 #include "config/compose.h"
 #include "config/platform_flags.h"
+#include "config/setup_ini_keys.h"
 #include "engine/filesystem/files.h"
 #include "engine/filesystem/path_links.h"
 #include "engine/filesystem/tree.h"
@@ -124,7 +125,7 @@ bool RunUninstall(const SetupConfig& config, wchar_t (&aside)[MAX_PATH], SetupOu
     outcome = SetupOutcome();
     const wchar_t* dir = config.InstallPath;
     if (dir[0] == L'\0')
-        return Fail(outcome, FailureReason::UnsafeSetting, L"APPFolderName");
+        return Fail(outcome, FailureReason::UnsafeSetting, KeyOf(IniKey::APPFolderName).name);
 
     ReleaseState state = ReleaseState::Absent;
     if (!ExamineInstallation(dir, state, outcome))

@@ -33,6 +33,10 @@ const wchar_t kUsersFile[] = L"Data\\array.db";
 // Each N's runs write one log, shown when that N failed.
 const wchar_t kCrashLog[] = L"C:\\crash.log";
 const char kUsersBytes[] = "the user's data";
+// How long the removal script may take, an upper bound on a slow machine
+// (emulated): the wait ends as soon as the folder is gone. A run that leaves
+// a folder to the restart makes every later N wait this long.
+constexpr DWORD kRemovalWaitMs = 60000;
 
 class CrashPoints : public Upgrade
 {
@@ -209,7 +213,7 @@ protected:
 
     void ExpectNothingInstalled()
     {
-        EXPECT_TRUE(WaitRemovalDone(dir, removalWaitMs));
+        EXPECT_TRUE(WaitRemovalDone(dir, kRemovalWaitMs));
         EXPECT_FALSE(Exists(dir));
         EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, base + L"Uninstall\\QRT50X", KEY_WOW64_64KEY));
         EXPECT_FALSE(Exists(DesktopLink()));
@@ -290,7 +294,7 @@ protected:
                 else
                 {
                     EXPECT_EQ(0, code) << "the uninstall";
-                    ASSERT_TRUE(WaitRemovalDone(dir, 60000));
+                    ASSERT_TRUE(WaitRemovalDone(dir, kRemovalWaitMs));
                     uninstallDone = true;
                 }
             }
@@ -339,9 +343,6 @@ protected:
                   << points << " " << Points() << "." << std::endl;
     }
 
-    // How long the removal script may take: a run that leaves a folder to
-    // the restart makes every later N wait this long.
-    DWORD removalWaitMs = 60000;
     const std::wstring one = L"C:\\work\\one";
     const std::wstring two = L"C:\\work\\two";
 };
